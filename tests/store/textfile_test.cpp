@@ -54,6 +54,23 @@ QByteArray Iconv(const QByteArray &bytes, const char *from, const char *to)
     return p.readAllStandardOutput();
 }
 
+// Reads every [path, ..., want at wantAt] file and reports the first few read otherwise; the
+// number of those.
+int MisreadFiles(const QJsonArray &files, int wantAt)
+{
+    int wrong = 0;
+    for (const QJsonValue &f : files) {
+        const QString path = f.toArray().at(0).toString();
+        const QString want = f.toArray().at(wantAt).toString();
+        QString text;
+        EXPECT_TRUE(ReadTextFile(path, &text)) << path.toStdString();
+        if (text != want && ++wrong <= 5)
+            ADD_FAILURE() << path.toStdString() << ": " << want.toStdString() << " read as "
+                          << text.toStdString();
+    }
+    return wrong;
+}
+
 } // namespace
 
 TEST_F(TextFiles, WritesGbkBytesThroughATemporaryFile)
@@ -374,18 +391,11 @@ print(json.dumps([[out, valid]], ensure_ascii=False))
     ASSERT_EQ(files.size(), 1300);
     // Sheets that are UTF-8 by chance are many among them.
     EXPECT_GT(result.at(1).toInt(), 20);
-    int wrong = 0, asGbk = 0;
-    for (const QJsonValue &f : files) {
-        const QString path = f.toArray().at(0).toString();
-        const QString written = f.toArray().at(1).toString();
-        const QString want = f.toArray().at(2).toString();
-        asGbk += path.contains(QLatin1String("/u")) && want != written;
-        QString text;
-        ASSERT_TRUE(ReadTextFile(path, &text));
-        if (text != want && ++wrong <= 5)
-            ADD_FAILURE() << path.toStdString() << ": " << want.toStdString() << " read as "
-                          << text.toStdString();
-    }
+    EXPECT_EQ(MisreadFiles(files, 2), 0);
+    int asGbk = 0;
+    for (const QJsonValue &f : files)
+        asGbk += f.toArray().at(0).toString().contains(QLatin1String("/u")) &&
+                 f.toArray().at(1) != f.toArray().at(2);
     // The rule takes a few of the random texts for GBK (a sign or two letters alone, "©" as
     // "漏", "ӨШ" as "莹楔"), and most as written.
     EXPECT_GT(asGbk, 0);
@@ -442,15 +452,5 @@ print(json.dumps([[out, valid]], ensure_ascii=False))
     const QJsonArray files = result.at(0).toArray();
     ASSERT_EQ(files.size(), 4000);
     EXPECT_GT(result.at(1).toInt(), 2000);
-    int wrong = 0;
-    for (const QJsonValue &f : files) {
-        const QString path = f.toArray().at(0).toString();
-        const QString want = f.toArray().at(1).toString();
-        QString text;
-        ASSERT_TRUE(ReadTextFile(path, &text));
-        if (text != want && ++wrong <= 5)
-            ADD_FAILURE() << path.toStdString() << ": " << want.toStdString() << " read as "
-                          << text.toStdString();
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(MisreadFiles(files, 1), 0);
 }
