@@ -252,16 +252,16 @@ QString DecodeText(const QByteArray &bytes)
     // letters inside or beside ASCII words ("°C", "μm"), or a word of four letters or more. Short
     // GBK text is very often UTF-8 by chance, its characters read as signs and letters standing
     // apart: 陆路 as "½·", 谢谢 as "лл", a lone 陆 as "½" (so a lone character is taken as GBK).
+    const QList<uint> cs = asUtf8.toUcs4();
+    if (IsOrdinaryText(cs) && (HoldsChinese(cs) || StandsAsWritten(cs)))
+        return asUtf8;
     QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
     if (!gbk.isValid())
         return asUtf8;
     const QString asGbk = gbk.decode(bytes);
     if (gbk.hasError() || !IsOrdinaryChinese(asGbk.toUcs4()))
         return asUtf8;
-    const QList<uint> cs = asUtf8.toUcs4();
-    if (!IsOrdinaryText(cs))
-        return asGbk;
-    return HoldsChinese(cs) || StandsAsWritten(cs) ? asUtf8 : asGbk;
+    return asGbk;
 }
 
 bool ReadTextFile(const QString &path, QString *text)
