@@ -2,9 +2,12 @@
 
 #include "store/db/textfile.h"
 
+#include <algorithm>
+
 namespace batch {
 
-CsvRecords ParseCsv(QStringView text, qint64 *steps, qint64 maxRecords, qint64 firstKept)
+CsvRecords ParseCsv(QStringView text, qint64 *steps, qint64 maxRecords, qint64 firstKept,
+                    qint64 *widest)
 {
     enum class State { FieldStart, Unquoted, Quoted, AfterQuote };
     CsvRecords records;
@@ -16,24 +19,37 @@ CsvRecords ParseCsv(QStringView text, qint64 *steps, qint64 maxRecords, qint64 f
     const qsizetype n = text.size();
     const QChar *const data = text.data();
     bool keep = firstKept <= 0; // the fields of this record are wanted
+    // After maxRecords records the fields are only counted, for the widest record.
+    bool counting = false;
+    qint64 fields = 0; // of the current record
+    qint64 most = 0;
 
     auto endField = [&] {
         if (keep)
             record << std::move(field);
         field = QString();
+        ++fields;
         state = State::FieldStart;
     };
     auto endRecord = [&] {
         if (lineHasText)
             endField();
-        const qsizetype fields = record.size();
-        records.push_back(std::move(record));
-        record = QStringList();
-        record.reserve(fields); // records are mostly alike
+        most = std::max(most, fields);
+        fields = 0;
         field.clear();
-        keep = qint64(records.size()) >= firstKept;
         state = State::FieldStart;
         lineHasText = false;
+        if (counting)
+            return;
+        const qsizetype kept = record.size();
+        records.push_back(std::move(record));
+        record = QStringList();
+        record.reserve(kept); // records are mostly alike
+        keep = qint64(records.size()) >= firstKept;
+        if (maxRecords > 0 && qint64(records.size()) >= maxRecords) {
+            counting = widest != nullptr;
+            keep = keep && !counting;
+        }
     };
     // The run of ordinary characters from i: up to the next ",", quote (when quotes matter) or
     // line end; appended to the field in one piece.
@@ -54,7 +70,7 @@ CsvRecords ParseCsv(QStringView text, qint64 *steps, qint64 maxRecords, qint64 f
 
     qsizetype i = 0;
     while (i < n) {
-        if (maxRecords > 0 && qint64(records.size()) >= maxRecords)
+        if (maxRecords > 0 && qint64(records.size()) >= maxRecords && !counting)
             break;
         ++count;
         const QChar c = data[i];
@@ -119,14 +135,17 @@ CsvRecords ParseCsv(QStringView text, qint64 *steps, qint64 maxRecords, qint64 f
         }
         ++i;
     }
-    if (lineHasText && !(maxRecords > 0 && qint64(records.size()) >= maxRecords))
+    if (lineHasText && (counting || !(maxRecords > 0 && qint64(records.size()) >= maxRecords)))
         endRecord();
     if (steps)
         *steps = count;
+    if (widest)
+        *widest = most;
     return records;
 }
 
-bool ReadCsvRecords(const QString &path, CsvRecords &records, qint64 maxRecords, qint64 firstKept)
+bool ReadCsvRecords(const QString &path, CsvRecords &records, qint64 maxRecords, qint64 firstKept,
+                    qint64 *widest)
 {
     records.clear();
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
@@ -134,7 +153,7 @@ bool ReadCsvRecords(const QString &path, CsvRecords &records, qint64 maxRecords,
     QString text;
     if (!store::ReadTextFile(path, &text))
         return false;
-    records = ParseCsv(text, nullptr, maxRecords, firstKept);
+    records = ParseCsv(text, nullptr, maxRecords, firstKept, widest);
     return true;
 }
 

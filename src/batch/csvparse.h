@@ -19,15 +19,16 @@ namespace batch {
 using CsvRecords = std::vector<QStringList>;
 
 // Parses the text. steps (when given) receives the number of parser steps taken, at most one per
-// character. maxRecords > 0 stops after that many records. The records before the (0-based)
-// record firstKept are only counted: they come out with no fields.
+// character. maxRecords > 0 gives no more than that many records. The records before the
+// (0-based) record firstKept are only counted: they come out with no fields. widest (when given)
+// receives the most fields any record of the whole text holds, those after maxRecords included.
 CsvRecords ParseCsv(QStringView text, qint64 *steps = nullptr, qint64 maxRecords = 0,
-                    qint64 firstKept = 0);
+                    qint64 firstKept = 0, qint64 *widest = nullptr);
 
-// The whole file decoded (UTF-8 after a byte-order mark or when valid, else GB18030) and parsed.
+// The whole file decoded (UTF-8 or GB18030, as store::DecodeText reads its bytes) and parsed.
 // False when the path does not end in ".csv" (any case) or the file cannot be opened or read;
 // records is then empty.
 bool ReadCsvRecords(const QString &path, CsvRecords &records, qint64 maxRecords = 0,
-                    qint64 firstKept = 0);
+                    qint64 firstKept = 0, qint64 *widest = nullptr);
 
 } // namespace batch

@@ -385,11 +385,15 @@ void InputMap::Com_Click(int index)
             return f ? f->caption : QString();
         };
         page.crlfChr = m_t.host->context().CrlfChr();
-        if (csv)
-            ReadCsvData(*grid, ImportFile, qint32(s), qint32(e), maps, qint32(n), page);
-        else if (ReadExcelData(*grid, ImportFile, ImportSheet, qint32(s), qint32(e), maps,
-                               qint32(n), page) != 0) {
-            // Nothing was read: the batch grid and the page stay as they were.
+        const int result =
+            csv ? ReadCsvData(*grid, ImportFile, qint32(s), qint32(e), maps, qint32(n), page)
+                : ReadExcelData(*grid, ImportFile, ImportSheet, qint32(s), qint32(e), maps,
+                                qint32(n), page);
+        // Nothing was read: the batch grid and the page stay as they were. A column the sheet
+        // lacks keeps the window open for the map to be corrected.
+        if (result == kColumnBeyondSheet)
+            return;
+        if (result != 0) {
             accept();
             return;
         }

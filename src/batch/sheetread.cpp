@@ -265,15 +265,23 @@ std::vector<SpecItem> ParseColSpec(const QString &spec)
             item = TrimBlanks(item.left(plus));
         }
         qint64 col = 0;
-        if (!item.isEmpty() && item.size() <= 2 && IsAsciiLetters(item)) {
-            col = ColLetterToNum(item);
+        qint64 named = 0;
+        const bool letters = !item.isEmpty() && IsAsciiLetters(item);
+        if (letters) {
+            // Beyond two letters a column reads nothing; it is kept for the column it names.
+            for (const QChar ch : item)
+                named = std::min<qint64>(named * 26 + (ch.toUpper().unicode() - u'A' + 1), 1e12);
+            if (item.size() <= 2)
+                col = ColLetterToNum(item);
         } else if (!item.isEmpty() && item.size() <= 9 && IsDigits(item)) {
-            col = item.toLongLong();
+            col = named = item.toLongLong();
         }
-        if (col < 1)
+        if (named < 1)
             continue;
         SpecItem it;
+        it.text = item.toUpper();
         it.col = col;
+        it.named = named;
         it.offset = offset;
         out.push_back(it);
     }
@@ -290,7 +298,7 @@ QString SpecValue(const std::vector<SpecItem> &items, const SheetData &sheet, qi
             continue;
         }
         const qint64 row = firstRow + it.offset;
-        if (row < 1)
+        if (row < 1 || it.col < 1)
             continue;
         QString cell = sheet.Cell(row, it.col);
         if (cell.endsWith(u'\t'))
@@ -337,18 +345,60 @@ void PrepareDataGrid(store::FlexGridModel &grid, qint64 records, const ImportMap
 
 namespace {
 
+// The fields whose specs name columns the sheet does not have, told in one message. False when
+// there are any.
+bool ColumnsWithinSheet(const SheetData &data, const ImportMaps &maps,
+                        const std::vector<std::vector<SpecItem>> &specs, const ImportPage &page)
+{
+    const std::vector<int> indexes = MergedIndexes(maps);
+    QStringList lines;
+    for (size_t k = 0; k < specs.size() && k < indexes.size(); ++k) {
+        QStringList beyond;
+        for (const SpecItem &it : specs[k])
+            if (!it.literal && it.named > data.Columns() && !beyond.contains(it.text))
+                beyond << it.text;
+        if (beyond.isEmpty())
+            continue;
+        // The field as the map shows it: its caption and its number there.
+        const QString caption = page.caption ? page.caption(indexes[k]).trimmed() : QString();
+        lines << (caption.isEmpty() ? QString() : QStringLiteral("“%1”").arg(caption)) +
+                     QStringLiteral("（序号%1）：%2").arg(k + 1).arg(beyond.join(u'、'));
+    }
+    if (lines.isEmpty())
+        return true;
+    const qint64 columns = data.Columns();
+    const QString sheet =
+        columns == 1     ? QStringLiteral("A列")
+        : columns <= 702 ? QStringLiteral("A至%1列（共%2列）").arg(ColNumToLetter(qint32(columns))).arg(columns)
+                         : QStringLiteral("%1列").arg(columns);
+    store::ReportMessage(QStringLiteral("输入表格列号超界，请重新输入！\n\n此表格只有%1，以下输入框的"
+                                        "对应列号不在其中：\n%2\n\n已导入的数据没有改动。")
+                             .arg(sheet, lines.join(u'\n')),
+                         store::MsgKind::Warning);
+    return false;
+}
+
 // The records of the sheet rows start..end into the grid, then the columns fitted and the
-// progress window closed. A sheet that gives no record is reported and the grid keeps what it
-// holds.
-void WriteRecords(store::FlexGridModel &grid, const SheetData &data, qint64 start, qint64 end,
-                  qint64 rowsPerRecord, const ImportMaps &maps,
-                  const std::vector<std::vector<SpecItem>> &specs, const ImportPage &page)
+// progress window closed; 0. A sheet that gives no record is reported (0), a spec that names a
+// column the sheet lacks too (kColumnBeyondSheet), and formula cells without their results are
+// asked about (kSheetCancelled when not to be imported); the grid then keeps what it holds.
+int WriteRecords(store::FlexGridModel &grid, const SheetData &data, qint64 start, qint64 end,
+                 qint64 rowsPerRecord, const ImportMaps &maps,
+                 const std::vector<std::vector<SpecItem>> &specs, const ImportPage &page)
 {
     const qint64 records = RecordCount(start, end, rowsPerRecord, data.LastRow());
     if (records == 0) {
         store::EndProgress();
         store::ReportMessage(kNothingToImport, store::MsgKind::Warning);
-        return;
+        return 0;
+    }
+    if (!ColumnsWithinSheet(data, maps, specs, page)) {
+        store::EndProgress();
+        return kColumnBeyondSheet;
+    }
+    if (!MissingResultsAccepted(data, start, end, specs)) {
+        store::EndProgress();
+        return kSheetCancelled;
     }
     const bool redraw = grid.Redraw();
     grid.SetRedraw(false);
@@ -357,6 +407,7 @@ void WriteRecords(store::FlexGridModel &grid, const SheetData &data, qint64 star
     FitColumns(grid);
     grid.SetRedraw(redraw);
     store::EndProgress();
+    return 0;
 }
 
 } // namespace
@@ -384,10 +435,7 @@ int ReadExcelData(store::FlexGridModel &grid, const QString &path, const QString
                                     &wrongSuffix, WorkbookReadGoesOn);
     if (e != 0 || wrongSuffix)
         return failure(e);
-    if (!MissingResultsAccepted(data, start, end, specs))
-        return failure(kSheetCancelled);
-    WriteRecords(grid, data, start, end, rowsPerRecord, maps, specs, page);
-    return 0;
+    return WriteRecords(grid, data, start, end, rowsPerRecord, maps, specs, page);
 }
 
 int ReadCsvData(store::FlexGridModel &grid, const QString &path, qint32 start, qint32 end,
@@ -405,16 +453,17 @@ int ReadCsvData(store::FlexGridModel &grid, const QString &path, qint32 start, q
     // Only the rows the records read are kept (the others are counted to find the records'
     // places); none after the last one read.
     CsvRecords records;
+    qint64 columns = 0; // of the whole file
     const auto [above, below] = OffsetRange(specs);
     if (RowsPerRecordError(rowsPerRecord) ||
         !ReadCsvRecords(path, records, std::max<qint64>(1, qint64(end) + below),
-                        std::max<qint64>(0, qint64(start) + above - 1)))
+                        std::max<qint64>(0, qint64(start) + above - 1), &columns))
         return failure();
     SheetData data;
-    CsvToSheet(records, data);
+    CsvToSheet(records, columns, data);
     records = CsvRecords();
-    WriteRecords(grid, data, start, end, rowsPerRecord, maps, specs, page);
-    return 0;
+    const int e = WriteRecords(grid, data, start, end, rowsPerRecord, maps, specs, page);
+    return e == kColumnBeyondSheet ? e : 0;
 }
 
 namespace {
@@ -434,7 +483,7 @@ void LoadCsvToGrid(store::FlexGridModel &grid, const QString &path)
     if (!ReadCsvRecords(path, records, std::max(0, grid.Rows() - 1)))
         return;
     SheetData data;
-    CsvToSheet(records, data);
+    CsvToSheet(records, 0, data);
     SheetToPreview(grid, data);
 }
 

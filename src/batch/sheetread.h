@@ -51,11 +51,13 @@ void NormalizeColSpecs(QStringList &specs);
 struct SpecItem
 {
     bool literal = false;
-    QString text;   // the literal's inner text
-    qint64 col = 0; // the column (>= 1) of a reference
+    QString text;   // the literal's inner text; a reference's column as typed, in capitals
+    qint64 col = 0; // the column (>= 1) a reference reads; 0 for more than two letters
+    qint64 named = 0; // the column a reference names, also one of more than two letters (AAA 703)
     qint64 offset = 0;
 };
-// The items of one normalised spec; items that read nothing are left out.
+// The items of one normalised spec; items that read nothing are left out, but for references of
+// more than two letters, which read nothing either but name a column.
 std::vector<SpecItem> ParseColSpec(const QString &spec);
 
 // The value of one field for the record starting at sheet row firstRow: the items joined, one
@@ -72,19 +74,25 @@ qint64 RecordCount(qint64 start, qint64 end, qint64 n, qint64 lastRow);
 void PrepareDataGrid(store::FlexGridModel &grid, qint64 records, const ImportMaps &maps,
                      const ImportPage &page);
 
+// The failure of a spec that names a column the sheet does not have (past the last column any
+// row of a CSV file holds, outside a workbook sheet's used range): the message names each such
+// field and column, and nothing is read, so that the map can be corrected.
+constexpr int kColumnBeyondSheet = 1004;
+
 // Fills the batch grid from the named sheet of a workbook (.xls or .xlsx). 0, or the number of
 // the failure that stopped it after its message was shown (5, 7, 9, 438, 57 when the .xls reader
-// failed, 6 or 11 for rows per record above 32767 or below 1; 0 for a path of another kind); 18
-// without a message when the user closed the progress window, or chose not to import formula
-// cells whose results the file does not hold (a question asks). On a failure, and when the rows
-// give no record ("没有可导入的数据！"), the grid keeps what it held.
+// failed, 6 or 11 for rows per record above 32767 or below 1, kColumnBeyondSheet; 0 for a path
+// of another kind); 18 without a message when the user closed the progress window, or chose not
+// to import formula cells whose results the file does not hold (a question asks). On a failure,
+// and when the rows give no record ("没有可导入的数据！"), the grid keeps what it held.
 int ReadExcelData(store::FlexGridModel &grid, const QString &path, const QString &sheet,
                   qint32 start, qint32 end, const ImportMaps &maps, qint32 rowsPerRecord,
                   const ImportPage &page);
 
-// Fills the batch grid from a CSV file, a record being a sheet row. Always 0; a path that is not
-// ".csv", a file that cannot be read, or rows per record outside 1..32767 show "CSV文件导入错误！",
-// and rows that give no record "没有可导入的数据！"; the grid then keeps what it held.
+// Fills the batch grid from a CSV file, a record being a sheet row. 0, or kColumnBeyondSheet after
+// its message; a path that is not ".csv", a file that cannot be read, or rows per record outside
+// 1..32767 show "CSV文件导入错误！", and rows that give no record "没有可导入的数据！"; the grid
+// then keeps what it held.
 int ReadCsvData(store::FlexGridModel &grid, const QString &path, qint32 start, qint32 end,
                 const ImportMaps &maps, qint32 rowsPerRecord, const ImportPage &page);
 

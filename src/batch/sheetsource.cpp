@@ -43,6 +43,7 @@ void SheetData::SetCell(qint64 row, qint64 col, QString text)
     while (r.size() < col)
         r.append(QString());
     r[col - 1] = std::move(text);
+    SetColumns(col);
 }
 
 void SheetData::SetRow(qint64 row, QStringList cells)
@@ -51,15 +52,17 @@ void SheetData::SetRow(qint64 row, QStringList cells)
         return;
     if (qint64(m_rows.size()) < row)
         m_rows.resize(size_t(row));
+    SetColumns(cells.size());
     m_rows[size_t(row - 1)] = std::move(cells);
 }
 
-void CsvToSheet(const std::vector<QStringList> &records, SheetData &data)
+void CsvToSheet(const std::vector<QStringList> &records, qint64 columns, SheetData &data)
 {
     data.Clear();
     qint64 row = 0;
     for (const QStringList &r : records)
         data.SetRow(++row, r);
+    data.SetColumns(columns);
 }
 
 qint64 XlsxPartLimit(qint64 packedSize)
@@ -653,10 +656,16 @@ int LoadXlsx(const QString &path, const QString &sheet, qint64 maxRow, int maxCo
     bool inInline = false;
     bool collect = false; // inside <v> or an inline <t>
     int phonetic = 0;
+    // The sheet's used range as it states it; without the statement every row is scanned for
+    // its widest one (only the rows asked for keep their cells).
+    bool rangeStated = false;
     auto finishCell = [&] {
         inCell = false;
         // Beyond the last row a sheet can have is no cell of it.
-        if (col < 1 || col > maxCol || (maxRow > 0 && row > maxRow) || row > kMaxSheetRows)
+        if (col < 1 || row > kMaxSheetRows)
+            return;
+        data.SetColumns(col);
+        if (col > maxCol || (maxRow > 0 && row > maxRow))
             return;
         const QString value = DecodeEntities(raw);
         // A formula without its value (openpyxl writes none); a text result, even an empty
@@ -692,11 +701,17 @@ int LoadXlsx(const QString &path, const QString &sheet, qint64 maxRow, int maxCo
     };
     TagHandler h;
     h.start = [&](QByteArrayView name, QByteArrayView attrs, bool empty) {
-        if (name == "row") {
+        if (name == "dimension") {
+            // "A1:C4": its last column.
+            const QString ref = QString::fromLatin1(AttrOf(attrs, "ref"));
+            const qint64 last = RefColumn(QStringView(ref).sliced(ref.lastIndexOf(u':') + 1));
+            rangeStated = last > 0;
+            data.SetColumns(last);
+        } else if (name == "row") {
             const QByteArrayView r = AttrOf(attrs, "r");
             row = r.isEmpty() ? row + 1 : r.toLongLong();
             col = 0;
-            if (maxRow > 0 && row > maxRow)
+            if (maxRow > 0 && row > maxRow && rangeStated)
                 return false;
         } else if (name == "c") {
             const QByteArrayView r = AttrOf(attrs, "r");

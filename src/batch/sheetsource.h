@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     QString Cell(qint64 row, qint64 col) const;
     // The last row holding a cell (0 for an empty sheet).
     qint64 LastRow() const { return qint64(m_rows.size()); }
+    // The sheet's columns, those of rows that were not read included: the last column of a
+    // workbook sheet's used range, the most fields a record of a CSV file holds (0 for none).
+    qint64 Columns() const { return m_columns; }
+    // Raised to at least n by the reader that knows the whole sheet; cells set raise it too.
+    void SetColumns(qint64 n) { m_columns = std::max(m_columns, n); }
 
     // Filling: the cells of row (1-based); rows between stay empty.
     void SetCell(qint64 row, qint64 col, QString text);
@@ -40,6 +46,7 @@ public:
     {
         m_rows.clear();
         m_missing.clear();
+        m_columns = 0;
     }
 
     // Formula cells whose result the file does not hold (they read as ""), in reading order:
@@ -50,6 +57,7 @@ public:
 private:
     std::vector<QStringList> m_rows; // row r at r - 1, column c at c - 1
     std::vector<std::pair<qint64, qint64>> m_missing;
+    qint64 m_columns = 0;
 };
 
 // Reads rows 1..maxRow (all when maxRow <= 0) and columns 1..maxCol of the named sheet of an .xls
@@ -64,8 +72,8 @@ int LoadWorkbookSheet(const QString &path, const QString &sheet, qint64 maxRow, 
 // The sheet names of a workbook in their order; false when it cannot be read.
 bool ListSheets(const QString &path, QStringList &names);
 
-// The CSV records as sheet rows.
-void CsvToSheet(const std::vector<QStringList> &records, SheetData &data);
+// The CSV records as sheet rows; columns is the most fields a record of the whole file holds.
+void CsvToSheet(const std::vector<QStringList> &records, qint64 columns, SheetData &data);
 
 // The message for a failure number of the workbook readers.
 QString SheetErrorText(int number);

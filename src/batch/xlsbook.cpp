@@ -13,6 +13,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace batch {
@@ -376,6 +377,7 @@ int XlsBookCells(const QByteArray &path, const QString &sheet, qint64 maxRow, in
     unsigned short cols = 0;
     if (freexl_worksheet_dimensions(xls.h, &rows, &cols) != FREEXL_OK)
         return kSheetNotWorkbook;
+    out.columns = cols;
     unsigned int biff = 0;
     freexl_get_info(xls.h, FREEXL_BIFF_DATEMODE, &biff);
     out.date1904 = biff == FREEXL_BIFF_DATEMODE_1904;
@@ -425,8 +427,10 @@ int XlsBookCells(const QByteArray &path, const QString &sheet, qint64 maxRow, in
         }
     }
     // Results beyond the dimensions FreeXL took from the sheet.
-    for (XlsCell &c : results)
+    for (XlsCell &c : results) {
+        out.columns = std::max(out.columns, c.col);
         out.cells.push_back(std::move(c));
+    }
     return kSheetOk;
 }
 

@@ -129,6 +129,7 @@ int LoadXlsSheet(const QString &path, const QString &sheet, qint64 maxRow, int m
     if (status != kSheetOk)
         return status;
     data.Clear();
+    data.SetColumns(cells.columns);
     for (XlsCell &c : cells.cells) {
         QString text;
         switch (c.kind) {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kMagic[] = "QVXL";
 constexpr char kEnd[] = "END!";
-constexpr char kVersion = 1;
+constexpr char kVersion = 2;
 
 void PutU32(QByteArray &out, quint32 v)
 {
@@ -98,10 +98,10 @@ bool KnownStatus(quint32 s)
     return s == 0 || s == 5 || s == 9 || s == 438;
 }
 
-// The header of an answer of that kind; count is checked against the bytes left, each entry
-// taking at least minEntry of them.
+// The header of an answer of that kind (with the column count for cells); count is checked
+// against the bytes left, each entry taking at least minEntry of them.
 bool ReadHeader(Reader &r, char kind, qsizetype minEntry, bool &date1904, int &status,
-                quint32 &count)
+                quint32 &count, quint32 *columns = nullptr)
 {
     const char *p;
     quint32 s = 0;
@@ -109,7 +109,7 @@ bool ReadHeader(Reader &r, char kind, qsizetype minEntry, bool &date1904, int &s
         (p[6] != 0 && p[6] != 1) || p[7] != 0)
         return false;
     date1904 = p[6] == 1;
-    if (!r.U32(s) || !KnownStatus(s) || !r.U32(count))
+    if (!r.U32(s) || !KnownStatus(s) || !r.U32(count) || (columns && !r.U32(*columns)))
         return false;
     status = int(s);
     return qsizetype(count) <= (r.Left() - 4) / minEntry && (s == 0 || count == 0);
@@ -136,6 +136,7 @@ QByteArray EncodeXlsSheetNames(int status, const QStringList &names)
 QByteArray EncodeXlsCells(int status, const XlsCells &cells)
 {
     QByteArray out = Header('C', cells.date1904, status, status == 0 ? cells.cells.size() : 0);
+    PutU32(out, cells.columns);
     if (status == 0) {
         for (const XlsCell &c : cells.cells) {
             PutU32(out, c.row);
@@ -189,7 +190,7 @@ bool DecodeXlsCells(const QByteArray &bytes, qint64 maxRow, int maxCol, int &sta
     Reader r(bytes);
     quint32 count = 0;
     cells = XlsCells();
-    if (!ReadHeader(r, 'C', 10, cells.date1904, status, count))
+    if (!ReadHeader(r, 'C', 10, cells.date1904, status, count, &cells.columns))
         return false;
     cells.cells.reserve(count);
     for (quint32 i = 0; i < count; ++i) {

@@ -3,9 +3,9 @@
 // makes on it (Qt Core only, shared by both ends). Anything that does not decode exactly, to its
 // end mark, is taken as the helper having failed.
 //
-// Layout, little-endian: "QVXL", the version byte 1, the kind ('S' sheet names, 'C' cells), the
-// 1904 flag, a zero byte; the status (a SheetError) and the entry count as 32-bit numbers; the
-// entries; "END!".
+// Layout, little-endian: "QVXL", the version byte 2, the kind ('S' sheet names, 'C' cells), the
+// 1904 flag, a zero byte; the status (a SheetError) and the entry count as 32-bit numbers; for
+// cells the sheet's number of columns (its used range) as a 32-bit number; the entries; "END!".
 // A sheet name: its UTF-8 length (32 bits) and bytes. A cell: row and column (1-based, 32 bits
 // each), its kind byte, then for text its UTF-8 length and bytes, for a number or a date the
 // 64-bit IEEE double, for a Boolean one byte; a formula without its result has nothing more.
@@ -32,6 +32,7 @@ struct XlsCell
 struct XlsCells
 {
     bool date1904 = false;
+    quint32 columns = 0; // the sheet's, also beyond the columns read
     std::vector<XlsCell> cells;
 };
 

@@ -103,12 +103,13 @@ TEST_F(CsvEncoding, EachFileReadsAsTheTextItHolds)
         // signs, Greek and Cyrillic beside Chinese
         "收款人,金额,备注\n张三,½,2×3\nΑλφα,β系数,Иван\n", "张三,½", "李四,α,β,γ", "王五,Ω,100",
         // Cyrillic alone
-        "Иван Петров,100", "Иван Петров,100\nСергей Иванов,200\n", "ПЕТРОВ,москва",
-        // text of one script that GBK bytes make as well ("谢谢", "写,1", "陆路", "每毛")
-        "лл", "д,1", "½·", "ÿë"};
+        "Иван Петров,100", "Иван Петров,100\nСергей Иванов,200\n", "ПЕТРОВ,москва"};
     const QStringList gbk{
-        "支票,100", "陆拾,60",   "一元",     "同票",
-        "木目,2",   "你好,用途", "工行支票", "收款人,小写金额\r\n试印单位,12.50\r\n"};
+        "支票,100", "陆拾,60", "一元", "同票", "木目,2", "你好,用途", "工行支票",
+        "收款人,小写金额\r\n试印单位,12.50\r\n",
+        // short texts whose bytes are UTF-8 too, signs and letters standing apart ("лл",
+        // "д,1", "½·", "ÿë")
+        "谢谢", "写,1", "陆路", "每毛"};
     const QString file = path(QStringLiteral("r.csv"));
     const auto read = [&](const QByteArray &bytes) {
         QFile f(file);

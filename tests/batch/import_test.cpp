@@ -7,6 +7,7 @@
 
 #include "batch_fixture.h"
 
+#include "mainwin/batchtab.h"
 #include "mainwin/historytab.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/notifyinglabel.h"
@@ -465,6 +466,129 @@ TEST_F(ImportTest, ReopenedWindowKeepsSpecsAndRowsAndRefusesTooMany)
     EXPECT_EQ(batch::ImportSheet, QString()); // no sheets in a text file
     EXPECT_EQ(rec().messages.last(), QStringLiteral("无法打开XLS文件！"));
     (void)stillShowsPreview;
+}
+
+// Through the batch tab: a map naming columns Z and AAA of a three-column CSV sheet and of a
+// three-column workbook is told, naming the fields and the columns, and the records imported
+// before stay the batch, on the page and on the paper; corrected in the same window to columns
+// the sheet has, the map imports, a column that is there but empty leaving the page's value.
+TEST_F(ImportTest, ColumnsTheSheetLacksAreToldAndTheBatchStays)
+{
+    w->batchTab().importTarget().openChooser = [this](const QString &) { return file; };
+    auto pressImport = [this] {
+        w->SST()->setCurrentIndex(1);
+        QTest::mouseClick(w->COM(10), Qt::LeftButton);
+    };
+    // The map typed and confirmed; then, when the window is still open, what follows.
+    auto mapAndConfirm = [](const QString &payee, const QString &amount,
+                            std::function<void(batch::InputMap *)> then = {}) {
+        WhenModal<batch::InputMap>([=](batch::InputMap *m) {
+            TypeSpec(m, kPayee, payee);
+            TypeSpec(m, kAmount, amount);
+            TypeSpec(m, kPurpose, QStringLiteral("C"));
+            m->T[0]->setText(QStringLiteral("2"));
+            m->T[1]->setText(QStringLiteral("100"));
+            m->Com[0]->click();
+            if (then && m->isVisible())
+                then(m);
+        });
+    };
+
+    file = path(QStringLiteral("earlier.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(store::ToGbk(QStringLiteral("收款人,小写金额,用途\r\n甲方贸易公司,101.01,货款\r\n"
+                                            "乙方贸易公司,202.02,运费\r\n丙方贸易公司,303.03,"
+                                            "租金\r\n")));
+    }
+    mapAndConfirm(QStringLiteral("A"), QStringLiteral("B"));
+    pressImport();
+    ASSERT_EQ(w->MSF(1)->Rows(), 2 + 3);
+    ASSERT_EQ(fieldText(kPayee), QStringLiteral("甲方贸易公司"));
+    const QList<QStringList> batchBefore = GridCells(*w->MSF(1));
+    const QString wordsBefore = fieldText(kWords);
+
+    // Three columns, the third one named in the header row only.
+    const QString csv = path(QStringLiteral("new.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(store::ToGbk(
+            QStringLiteral("收款人,小写金额,用途\r\n新客户一,9.09\r\n新客户二,8.08\r\n")));
+    }
+    const QString xlsx = path(QStringLiteral("new.xlsx"));
+    python(QStringLiteral("import sys, openpyxl\n"
+                          "wb = openpyxl.Workbook(); ws = wb.active; ws.title = '数据'\n"
+                          "for r in (['收款人', '小写金额', '用途'], ['新客户一', 9.09, ''],\n"
+                          "          ['新客户二', 8.08, '']): ws.append(r)\n"
+                          "wb.save(sys.argv[1])\n"),
+           {xlsx});
+    const QString told = QStringLiteral(
+        "输入表格列号超界，请重新输入！\n\n此表格只有A至C列（共3列），以下输入框的对应列号不在其中："
+        "\n“收款人”（序号8）：Z\n“小写金额”（序号10）：AAA\n\n已导入的数据没有改动。");
+    for (const QString &sheet : {csv, xlsx}) {
+        SCOPED_TRACE(sheet.toStdString());
+        file = sheet;
+        rec().messages.clear();
+        if (sheet == xlsx)
+            WhenModal<batch::Sheets>([](batch::Sheets *s) { s->Img[0]->click(); });
+        bool stayed = false;
+        QStringList toldThen;
+        mapAndConfirm(QStringLiteral("Z"), QStringLiteral("AAA"), [&](batch::InputMap *m) {
+            stayed = true;
+            toldThen = rec().messages;
+            m->Com[1]->click();
+        });
+        pressImport();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(toldThen, QStringList{told});
+        EXPECT_EQ(rec().messages, QStringList{told});
+        EXPECT_EQ(GridCells(*w->MSF(1)), batchBefore);
+        EXPECT_EQ(w->R_Num(0)->text() + u'/' + w->R_Num(1)->text(), QStringLiteral("3/1"));
+        EXPECT_EQ(fieldText(kPayee), QStringLiteral("甲方贸易公司"));
+        EXPECT_EQ(fieldText(kWords), wordsBefore);
+    }
+
+    // Print-all prints the three records imported first, and nothing of the new sheets.
+    rec().messages.clear();
+    QTest::mouseClick(w->COM(1), Qt::LeftButton);
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+    const QString printed = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const char *value : {"甲方贸易公司", "乙方贸易公司", "丙方贸易公司", "101.01", "202.02",
+                              "303.03", "货款", "运费", "租金"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(value))) << value << "\n"
+                                                                << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("新客户"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("9.09"))) << printed.toStdString();
+
+    // Told, then corrected in the same window: the CSV's records, the purpose (its column empty
+    // in every record) as the page had it.
+    page::TextField *purpose = static_cast<page::TextField *>(w->fields()->GetCtlByIdx(kPurpose));
+    purpose->SetText(QStringLiteral("手写的用途"));
+    file = csv;
+    rec().messages.clear();
+    bool corrected = false;
+    mapAndConfirm(QStringLiteral("Z"), QStringLiteral("AAA"), [&](batch::InputMap *m) {
+        corrected = true;
+        TypeSpec(m, kPayee, QStringLiteral("A"));
+        TypeSpec(m, kAmount, QStringLiteral("B"));
+        m->Com[0]->click();
+    });
+    pressImport();
+    EXPECT_TRUE(corrected);
+    EXPECT_EQ(rec().messages, QStringList{told});
+    ASSERT_EQ(w->MSF(1)->Rows(), 2 + 2);
+    EXPECT_EQ(w->MSF(1)->TextMatrix(3, column(kPayee)), QStringLiteral("新客户二"));
+    EXPECT_EQ(w->MSF(1)->TextMatrix(3, column(kAmount)), QStringLiteral("8.08"));
+    EXPECT_EQ(fieldText(kPayee), QStringLiteral("新客户一"));
+    EXPECT_EQ(fieldText(kPurpose), QStringLiteral("手写的用途"));
+    // The corrected map is the one kept.
+    EXPECT_EQ(RunTool(QStringLiteral("sqlite3"),
+                      {store::DataFilePath(),
+                       QStringLiteral("SELECT Map FROM 映射 WHERE Fmt='转账支票' ORDER BY ID;")}),
+              QStringLiteral("A\nB\nC\n"));
 }
 
 } // namespace

@@ -108,6 +108,103 @@ TEST_F(SheetReadTest, OneSheetThreeFilesOneGrid)
     EXPECT_EQ(Import(own, maps, 3, 100, 1), g);
 }
 
+// Specs naming columns past the sheet's (A to F in all three files): one message naming each such
+// field and column, the result 1004, and the grid as the import before left it. The columns a
+// sheet has are those of all its rows, the ones not read included: a CSV's widest record, a
+// workbook's used range as it states it, else its widest row.
+TEST_F(SheetReadTest, ColumnsPastTheSheetAreToldAndNothingIsRead)
+{
+    const ImportMaps beyond{{QStringLiteral("A"), QStringLiteral("G"), QStringLiteral("\"x\",zz"),
+                             QStringLiteral("AAA+1"), QStringLiteral("7,F,G")},
+                            {QStringLiteral("F")},
+                            {QStringLiteral("f,H")}};
+    const QString told = QStringLiteral(
+        "输入表格列号超界，请重新输入！\n\n此表格只有A至F列（共6列），以下输入框的对应列号不在其中：\n"
+        "“字段2”（序号2）：G\n“字段3”（序号3）：ZZ\n“字段4”（序号4）：AAA\n“字段5”（序号5）：7、G\n"
+        "“字段2001”（序号7）：H\n\n已导入的数据没有改动。");
+    for (const QString &f : {kData + "/sheet.xls", kData + "/sheet.xlsx", kData + "/sheet.csv"}) {
+        SCOPED_TRACE(f.toStdString());
+        store::FlexGrid g;
+        MakeBatchGrid(g);
+        const ImportMaps before{{QStringLiteral("A"), QStringLiteral("F")}, {}, {}};
+        ASSERT_EQ(f.endsWith(QLatin1String(".csv"))
+                      ? batch::ReadCsvData(g.Model(), f, 2, 100, before, 1, Page())
+                      : batch::ReadExcelData(g.Model(), f, QStringLiteral("A"), 2, 100, before, 1,
+                                             Page()),
+                  0);
+        const QList<QStringList> cells = GridCells(g);
+        ASSERT_EQ(cells.size(), 2 + 5);
+        rec().messages.clear();
+        const int result = f.endsWith(QLatin1String(".csv"))
+                               ? batch::ReadCsvData(g.Model(), f, 2, 100, beyond, 1, Page())
+                               : batch::ReadExcelData(g.Model(), f, QStringLiteral("A"), 2, 100,
+                                                      beyond, 1, Page());
+        EXPECT_EQ(result, batch::kColumnBeyondSheet);
+        EXPECT_EQ(rec().messages, QStringList{told});
+        EXPECT_EQ(GridCells(g), cells);
+    }
+
+    // A CSV whose widest records lie outside the rows read, one with a trailing comma.
+    const QString csv = path(QStringLiteral("wide.csv"));
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("a,b\n1,2\n3,4\n5,6\n7,8,9,\n");
+        for (int i = 0; i < 40; ++i)
+            out.write("x,y\n");
+        out.write("x,y,z,w,v\n");
+    }
+    // A workbook stating its used range A1:H3 (cells in A to C only), and one stating none
+    // whose widest row (E) lies after the rows read.
+    const QString stated = path(QStringLiteral("stated.xlsx"));
+    const QString unstated = path(QStringLiteral("unstated.xlsx"));
+    python(QStringLiteral(
+               "import sys, zipfile, re, openpyxl\n"
+               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+               "for r in range(1, 4): ws.append(['a%d' % r, 'b', 'c'])\n"
+               "ws['H3'].number_format = '0.00'\n"
+               "wb.save(sys.argv[1])\n"
+               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+               "for r in range(1, 60): ws.append(['a%d' % r, 'b'])\n"
+               "ws['E59'] = 'e'\n"
+               "wb.save(sys.argv[2] + '.tmp')\n"
+               "src = zipfile.ZipFile(sys.argv[2] + '.tmp')\n"
+               "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+               "    for i in src.infolist():\n"
+               "        data = src.read(i)\n"
+               "        if i.filename == 'xl/worksheets/sheet1.xml':\n"
+               "            data = re.sub(rb'<dimension[^>]*/>', b'', data)\n"
+               "        z.writestr(i, data)\n"),
+           {stated, unstated});
+    ASSERT_TRUE(QFile::exists(unstated));
+    const struct
+    {
+        QString file;
+        QString lacking; // the first column past the sheet's
+        QString last;    // its last column read
+    } sheets[] = {{csv, QStringLiteral("F"), QStringLiteral("E")},
+                  {stated, QStringLiteral("I"), QStringLiteral("H")},
+                  {unstated, QStringLiteral("F"), QStringLiteral("E")}};
+    for (const auto &sh : sheets) {
+        SCOPED_TRACE(sh.file.toStdString());
+        rec().messages.clear();
+        int result = -1;
+        // Rows 2 and 3 only: the last column holds nothing there, and is read all the same.
+        const QList<QStringList> g =
+            Import(sh.file, ImportMaps{{QStringLiteral("A"), sh.last}, {}, {}}, 2, 3, 1, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(rec().messages, QStringList());
+        ASSERT_EQ(g.size(), 2 + 2);
+        EXPECT_EQ(g[2].mid(1), (QStringList{g[2][1], QString()}));
+        EXPECT_FALSE(g[2][1].isEmpty());
+        Import(sh.file, ImportMaps{{sh.lacking}, {}, {}}, 2, 3, 1, &result);
+        EXPECT_EQ(result, batch::kColumnBeyondSheet);
+        ASSERT_EQ(rec().messages.size(), 1);
+        EXPECT_TRUE(rec().messages[0].contains(QStringLiteral("（序号1）：") + sh.lacking))
+            << rec().messages[0].toStdString();
+    }
+}
+
 TEST_F(SheetReadTest, ExportedHistoryImportsBackWithoutTabs)
 {
     store::FlexGrid history;

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -114,10 +115,42 @@ bool IsOrdinaryWord(const QList<uint> &cs, qsizetype from, qsizetype to)
     return !beyondAscii || lower == 0 || upper == 0 || (upper == 1 && upperFirst);
 }
 
+// Of the letters and marks that two bytes of UTF-8 make (U+0080 to U+07FF), where GBK's bytes
+// fall, those of today's alphabets: Latin with the accented letters of Europe's languages,
+// Vietnamese and Romanian, the accents as marks; Greek; Cyrillic with the letters of Ukrainian,
+// Kazakh, Tatar and Uzbek; Armenian; Hebrew with its points; Arabic with the letters of Persian,
+// Urdu and Uyghur. The rest (phonetic letters, Coptic, old Cyrillic, cantillation, Syriac, Thaana,
+// NKo...) is what a Chinese name's bytes turn into: 谢颖 reads "лӱ", 莫然 "ĪȻ".
+struct CodeRange
+{
+    char32_t from, to;
+};
+constexpr CodeRange kLivingLetters[] = {
+    {0x00AA, 0x017F}, {0x01A0, 0x01A1}, {0x01AF, 0x01B0}, {0x0218, 0x021B}, {0x0300, 0x0328},
+    {0x0386, 0x03CE}, {0x0400, 0x045F}, {0x0490, 0x0493}, {0x0496, 0x0497}, {0x049A, 0x049B},
+    {0x04A2, 0x04A3}, {0x04AE, 0x04B3}, {0x04BA, 0x04BB}, {0x04D8, 0x04D9}, {0x04E8, 0x04E9},
+    {0x0531, 0x0556}, {0x0561, 0x0587}, {0x05B0, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+    {0x05C7, 0x05C7}, {0x05D0, 0x05EA}, {0x0621, 0x0652}, {0x0679, 0x0679}, {0x067E, 0x067E},
+    {0x0686, 0x0686}, {0x0688, 0x0688}, {0x0691, 0x0691}, {0x0698, 0x0698}, {0x06A9, 0x06A9},
+    {0x06AD, 0x06AD}, {0x06AF, 0x06AF}, {0x06BA, 0x06BA}, {0x06BE, 0x06BE}, {0x06C1, 0x06C1},
+    {0x06C6, 0x06C8}, {0x06CB, 0x06CC}, {0x06D0, 0x06D0}, {0x06D2, 0x06D2}, {0x06D5, 0x06D5},
+};
+
+bool IsLivingLetter(char32_t c)
+{
+    if (c < 0x80 || c >= 0x800)
+        return true;
+    for (const CodeRange &r : kLivingLetters)
+        if (c >= r.from && c <= r.to)
+            return true;
+    return false;
+}
+
 // Text as people write it in one script, whatever the script: its letters and marks beyond ASCII
-// all of one script (signs, digits and punctuation belong to none, nor do the marks any script
-// takes), marks and modifier letters only on a letter, each word in one case or capitalised,
-// nothing that cannot be shown (controls, unassigned or private-use code points).
+// all of one script and of today's alphabets (signs, digits and punctuation belong to none, nor
+// do the marks any script takes), marks and modifier letters only on a letter, each word in one
+// case or capitalised, nothing that cannot be shown (controls, unassigned or private-use code
+// points).
 bool IsOrdinaryText(const QList<uint> &cs)
 {
     std::optional<QChar::Script> script;
@@ -147,6 +180,8 @@ bool IsOrdinaryText(const QList<uint> &cs)
         default:
             break;
         }
+        if (IsWordChar(c) && !IsLivingLetter(c))
+            return false;
         const QChar::Script s = QChar::script(c);
         if (!IsWordChar(c) || s == QChar::Script_Common || s == QChar::Script_Inherited)
             continue;
@@ -155,6 +190,48 @@ bool IsOrdinaryText(const QList<uint> &cs)
         script = s;
     }
     return true;
+}
+
+// Chinese as it is written: a character of GB2312 (the rare characters that a run of GBK bytes
+// may make as UTF-8, "馥东" as U+25DAB, are none).
+bool HoldsChinese(const QList<uint> &cs)
+{
+    return std::any_of(cs.begin(), cs.end(), [](char32_t c) {
+        return QChar::script(c) == QChar::Script_Han && InGb2312(c);
+    });
+}
+
+bool IsAsciiLetterOrDigit(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+// Whether the characters beyond ASCII stand as foreign text is written, and not as the bytes of
+// Chinese characters do: some of them inside or beside an ASCII word ("°C", "«urgent»", "©Acme",
+// "μm"), or a word of four letters or more ("Сабина"; a Chinese name is at most three
+// characters, so three letters at most).
+bool StandsAsWritten(const QList<uint> &cs)
+{
+    for (qsizetype i = 0; i < cs.size();) {
+        if (cs[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        int letters = 0;
+        int longest = 0;
+        for (; end < cs.size() && cs[end] >= 0x80; ++end) {
+            if (QChar::isLetter(cs[end]))
+                longest = std::max(longest, ++letters);
+            else if (!QChar::isMark(cs[end]))
+                letters = 0;
+        }
+        if ((i > 0 && IsAsciiLetterOrDigit(cs[i - 1])) ||
+            (end < cs.size() && IsAsciiLetterOrDigit(cs[end])) || longest >= 4)
+            return true;
+        i = end;
+    }
+    return false;
 }
 
 } // namespace
@@ -170,11 +247,13 @@ QString DecodeText(const QByteArray &bytes)
     const QString asUtf8 = utf8.decode(bytes);
     if (utf8.hasError())
         return FromGbk(bytes);
-    // Valid UTF-8 is UTF-8, unless its GBK reading is ordinary Chinese text and its UTF-8 reading
-    // is not ordinary text in any one script. Short GBK texts are often valid UTF-8 by chance,
-    // and then read as a jumble: "支票" as "֧Ʊ", a Hebrew accent on nothing and a Latin
-    // letter; "木目" as "ľĿ", a word in two cases.
-    if (IsOrdinaryText(asUtf8.toUcs4()))
+    // Valid UTF-8 whose GBK reading is ordinary Chinese is GBK, unless its UTF-8 reading is
+    // ordinary text of one script that shows itself written so: with Chinese in it, signs or
+    // letters inside or beside ASCII words ("°C", "μm"), or a word of four letters or more. Short
+    // GBK text is very often UTF-8 by chance, its characters read as signs and letters standing
+    // apart: 陆路 as "½·", 谢谢 as "лл", a lone 陆 as "½" (so a lone character is taken as GBK).
+    const QList<uint> cs = asUtf8.toUcs4();
+    if (IsOrdinaryText(cs) && (HoldsChinese(cs) || StandsAsWritten(cs)))
         return asUtf8;
     QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
     if (!gbk.isValid())

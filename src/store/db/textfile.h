@@ -13,9 +13,10 @@ namespace store {
 int WriteTextFile(const QString &text, const QString &path);
 
 // The text of bytes read from a file: as its byte-order mark says; else GB18030 for bytes that are
-// not UTF-8; else UTF-8, in any script and with signs anywhere, unless the GB18030 reading is
-// ordinary Chinese text and the UTF-8 reading no ordinary text of one script (short GBK texts are
-// often valid UTF-8 by chance: "支票" reads "֧Ʊ", a Hebrew accent on nothing and a Latin letter).
+// not UTF-8; else, when the GB18030 reading is ordinary Chinese text, GB18030 unless the UTF-8
+// reading shows text as it is written (Chinese; signs or letters inside or beside ASCII words,
+// "°C", "μm"; a word of four letters or more), since short GBK texts are often UTF-8 by chance
+// ("陆路" reads "½·", "谢谢" "лл"); else UTF-8.
 QString DecodeText(const QByteArray &bytes);
 
 // Reads a whole text file, decoded by DecodeText. False when it cannot be opened or read.
