@@ -1254,7 +1254,7 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
         const QString text = KeepText(step, found, dir, m_place.shown);
         if (!QDir().mkpath(making) || !WriteMark(making, {QStringLiteral("tell"), text}) ||
             !QDir().rename(making, dir)) {
-            const int err = FolderWriteError(making + QStringLiteral("/x"));
+            const int err = FolderWriteError(making);
             QDir(making).removeRecursively();
             return fail(QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但无法把它移开"
                                        "（无法建立文件夹“%1”：%2）。")
