@@ -929,3 +929,57 @@ TEST(StartRepair, DecisionOverEveryStateAStartCanFind)
     for (qsizetype r = 0; r < used.size(); ++r)
         EXPECT_GT(used[r], 0) << "row " << r << " decides nothing";
 }
+
+namespace {
+
+// The bytes this process has read so far (all reads, from the disk or the page cache).
+qint64 BytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Each file is read once a start: setting aside reads the file (and digests its pages as they
+// pass); a later start compares the file with the record made then, not with the copy. (The
+// full check is left out here: it reads the file on its own account.)
+TEST(StartRepair, EachFileIsReadOnceAStart)
+{
+    if (BytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io here";
+    const QByteArray big = MakeBase(60000, "big");
+    const auto [file, journal] = Crashed(big, {"UPDATE 历史 SET Con = Con || '改' WHERE ID <= 300"});
+    ASSERT_GT(file.size(), 8 << 20);
+    ASSERT_LT(journal.size(), file.size() / 20);
+    const QTemporaryDir dir(TempTemplate());
+    const QString path = dir.path() + "/DATA.mdb";
+    const Place place{path, path, dir.path() + "/Temp", [](const QString &, QString *) { return true; }};
+    const qint64 budget = file.size() * 5 / 4 + 6 * journal.size();
+    for (const int cut : {-1, 1}) {
+        SCOPED_TRACE(cut < 0 ? "one start" : "a start after one cut off once it set the file aside");
+        QDir(dir.path() + "/Temp").removeRecursively();
+        Put(path, file);
+        Put(path + "-journal", journal);
+        if (cut > 0) {
+            Repairer first(place);
+            Problem problem;
+            ASSERT_TRUE(first.Run(&problem, cut));
+        }
+        Repairer r(place);
+        Problem problem;
+        const qint64 before = BytesRead();
+        ASSERT_TRUE(r.Run(&problem)) << problem.what.toStdString();
+        const qint64 read = BytesRead() - before;
+        EXPECT_LT(read, budget) << read << " bytes read for a file of " << file.size();
+        EXPECT_EQ(Content(path), [&] {
+            Put(ScratchRoot() + "/rolledback.db", big);
+            return Content(ScratchRoot() + "/rolledback.db");
+        }());
+    }
+}
