@@ -983,3 +983,42 @@ TEST(StartRepair, EachFileIsReadOnceAStart)
         }());
     }
 }
+
+// A start cut off while it made the copy of a file killed while it wrote whole: before the folder
+// is decided the copy is still the one set aside, so the file put back as it was is that file
+// again (not "another one"); once decided, the next start puts the whole copy in the copy's
+// place.
+TEST(StartRepair, StartCutOffWhileItMadeTheCopyWholeGoesOn)
+{
+    const Situation own = Situations()[0];
+    const QString rolledBack = [&] {
+        Put(ScratchRoot() + "/whole.db", own.state());
+        return ScratchRoot() + "/whole.db";
+    }();
+    for (const bool decided : {false, true}) {
+        SCOPED_TRACE(decided ? "cut off after its text was recorded" : "cut off before");
+        Folder f;
+        Lay(f, own);
+        ASSERT_TRUE(f.Start(1));
+        ASSERT_EQ(f.Folders().size(), 1);
+        const QString dir = f.Folders()[0];
+        // What the cut-off step left: the whole copy under its waiting name (and the text).
+        Put(dir + "/.DATA.mdb.rolled-back", FileBytes(rolledBack));
+        if (decided) {
+            Put(dir + "/.undecided", "tell\n上次的说明。\n");
+            QFile::remove(f.File());
+        }
+        ASSERT_TRUE(f.Start());
+        if (decided) {
+            EXPECT_EQ(Folder::OpenedWhereItLies(dir), ClerksState(own));
+            EXPECT_FALSE(QFileInfo::exists(dir + "/.DATA.mdb.rolled-back"));
+            // (The journal left beside the file gone goes into a folder of its own.)
+            EXPECT_EQ(f.Told().value(0), "上次的说明。");
+        } else {
+            // The file and its own journal, as set aside: played, nothing kept, nothing said.
+            EXPECT_TRUE(f.Folders().isEmpty());
+            EXPECT_TRUE(f.Told().isEmpty()) << f.Told().join('\n').toStdString();
+            EXPECT_EQ(Content(f.File()), ClerksState(own));
+        }
+    }
+}
