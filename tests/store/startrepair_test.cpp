@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -1021,4 +1022,31 @@ TEST(StartRepair, StartCutOffWhileItMadeTheCopyWholeGoesOn)
             EXPECT_EQ(Content(f.File()), ClerksState(own));
         }
     }
+}
+
+// Setting aside on a full disk: nothing is touched, and the clerk hears what failed and why.
+TEST(StartRepair, SetAsideOnAFullDiskSaysWhy)
+{
+    const QTemporaryDir dir(TempTemplate());
+    const QString temp = dir.path() + "/Temp";
+    QDir().mkpath(temp);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", temp}) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount
+    {
+        QString dir;
+        ~Unmount() { QProcess::execute("umount", {dir}); }
+    } unmount{temp};
+    const QString path = dir.path() + "/DATA.mdb";
+    Put(path, M().ownCrash.first);
+    Put(path + "-journal", M().ownCrash.second);
+    Repairer r({path, path, temp, [](const QString &, QString *) { return true; }});
+    Problem problem;
+    EXPECT_FALSE(r.Run(&problem));
+    EXPECT_TRUE(problem.what.contains("无法另存")) << problem.what.toStdString();
+    EXPECT_TRUE(problem.what.contains("无法写入文件")) << problem.what.toStdString();
+    EXPECT_TRUE(problem.what.contains("磁盘空间不足")) << problem.what.toStdString();
+    EXPECT_EQ(FileBytes(path), M().ownCrash.first);
+    EXPECT_EQ(FileBytes(path + "-journal"), M().ownCrash.second);
+    EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
