@@ -2,7 +2,10 @@
 # The start after an unclean close (the full check of DATA.mdb) beside the sqlite3 shell's
 # PRAGMA quick_check of the same file, at 1.5 and at 5 million history rows, in paired and
 # interleaved runs; and the start after a clean close beside the start of a small folder started
-# once before (a fresh folder is no floor: it makes its database).
+# once before (a fresh folder is no floor: it makes its database). At 5 million rows, the start
+# beside a leftover journal (the program's own write of 3,000 rows killed): what the process
+# reads (rchar of /proc/PID/io, against the file's size) and its time, beside the start after an
+# unclean close without one.
 # Each start is timed in a process of its own, from Main to the loaded main window (bench_scale
 # start); the shell's figure is its own timer's (real) and, in brackets, its whole process.
 # The script builds bench_scale (Release, -DQUORVAN_BENCH=ON) in BUILD_DIR first. The generated
@@ -92,4 +95,43 @@ for size in 1.5M 5M; do
   echo "  clean close: start $c ms (full checks: $(paste -sd' ' "$work/cleanchecks")) beside" \
     "$m ms for a small folder started before ($(ratio "$c" "$m") x)"
 done
+# One start of a copy of the 5 M folder in $work/j: "none" after an unclean close, "journal"
+# beside its own write killed; prints the start's ms and rchar / file size.
+start_reads() {
+  rm -rf "$work/j" && mkdir -p "$work/j" && cp "$data/5M/DATA.mdb" "$work/j/DATA.mdb"
+  if [ "$1" = journal ]; then
+    python3 -c 'import os, sqlite3, sys
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("PRAGMA cache_size=5")
+c.execute("BEGIN")
+c.execute("INSERT INTO 历史(Fmt, ID, CID, Con) SELECT Fmt, ID + 10000000, CID, Con FROM 历史 LIMIT 3000")
+os._exit(0)' "$work/j/DATA.mdb"
+  fi
+  python3 -c 'import os, subprocess, sys, time
+size = os.path.getsize(sys.argv[2] + "/DATA.mdb")
+p = subprocess.Popen([sys.argv[1], "start", sys.argv[2]], stdout=open(sys.argv[3], "w"), stderr=open(sys.argv[4], "a"))
+io = ""
+while True:
+    try:
+        state = open("/proc/%d/stat" % p.pid).read().rsplit(") ", 1)[1][0]
+        io = open("/proc/%d/io" % p.pid).read()
+    except OSError:
+        break
+    if state == "Z":
+        break
+    time.sleep(0.002)
+p.wait()
+rchar = int(dict(l.split(": ") for l in io.splitlines())["rchar"])
+ms = [l.split()[1] for l in open(sys.argv[3]) if l.startswith("start.ours")]
+print(ms[0] if ms else "nan", "%.2f" % (rchar / size))' "$bin" "$work/j" "$work/out" "$work/log"
+}
+echo "== 5M beside a leftover journal of its own (median of $rounds runs)"
+for kind in none journal; do
+  : > "$work/jms"; : > "$work/jreads"
+  for ((i = 0; i < rounds; i++)); do
+    start_reads "$kind" | while read -r ms reads; do echo "$ms" >> "$work/jms"; echo "$reads" >> "$work/jreads"; done
+  done
+  echo "  $kind: start $(median < "$work/jms") ms; reads $(paste -sd' ' "$work/jreads") x the file"
+done
+rm -rf "$work/j"
 echo "machine load after (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -24,6 +26,13 @@ using namespace store::repair;
 using storetest::FileBytes;
 
 namespace {
+
+// The big-endian number at a place in a database or journal.
+quint32 Be32(const QByteArray &b, qsizetype at)
+{
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) |
+           (quint32(quint8(b[at + 2])) << 8) | quint32(quint8(b[at + 3]));
+}
 
 void Put(const QString &path, const QByteArray &bytes)
 {
@@ -166,6 +175,46 @@ std::pair<QByteArray, QByteArray> Crashed(const QByteArray &db, const QStringLis
     return out;
 }
 
+// A writer killed in its commit, between writing the file and removing its journal: page 1 is
+// written, at the change count one past the journal's page 1. Taken by a file system layer that
+// passes every call on to SQLite's own and copies the two files as the journal is about to go.
+std::pair<QByteArray, QByteArray> CommitCut(const QByteArray &db, const QStringList &statements)
+{
+    static sqlite3_vfs *plain = nullptr;
+    static sqlite3_vfs cut;
+    static QString path;
+    static std::pair<QByteArray, QByteArray> *taken = nullptr;
+    if (!plain) {
+        plain = sqlite3_vfs_find(nullptr);
+        cut = *plain;
+        cut.zName = "commitcut";
+        cut.pNext = nullptr;
+        cut.xDelete = [](sqlite3_vfs *, const char *name, int syncDir) {
+            if (taken && taken->second.isEmpty() && QByteArray(name).endsWith("-journal"))
+                *taken = {FileBytes(path), FileBytes(QString::fromUtf8(name))};
+            return plain->xDelete(plain, name, syncDir);
+        };
+        sqlite3_vfs_register(&cut, 0);
+    }
+    path = ScratchRoot() + "/commitcut.db";
+    QFile::remove(path);
+    Put(path, db);
+    std::pair<QByteArray, QByteArray> out;
+    taken = &out;
+    {
+        sqlite3 *c = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READWRITE, "commitcut"),
+                  SQLITE_OK);
+        for (const QString &s : QStringList{"BEGIN"} + statements + QStringList{"COMMIT"})
+            EXPECT_EQ(sqlite3_exec(c, s.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << s.toStdString();
+        sqlite3_close(c);
+    }
+    taken = nullptr;
+    EXPECT_GT(out.second.size(), 0);
+    EXPECT_EQ(Be32(out.first, 24), Be32(db, 24) + 1);
+    return out;
+}
+
 // A write-ahead log of a change to the file, never checkpointed.
 QByteArray WalOf(const QByteArray &db, const QString &statement)
 {
@@ -190,11 +239,17 @@ struct Material
     QByteArray base = MakeBase(600, "a");
     // The clerk's restored copy: the base with one more edit of its own.
     QByteArray restored = Committed(base, {"UPDATE 历史 SET Con = '收取' WHERE ID = 1"});
-    // A newer state of the same file, with a killed write whose journal holds page 1.
+    // A newer state of the same file (two changes on), with a killed write whose journal has
+    // not synced its page 1, and one killed in its commit, whose journal holds page 1 at the
+    // newer count.
     QByteArray newer = Committed(base, {"UPDATE Fmt SET X = X + 7", "DELETE FROM 历史 WHERE ID % 5 = 0"});
     std::pair<QByteArray, QByteArray> newerCrash = Crashed(newer, {"UPDATE Fmt SET X = X + 1", kGrow});
-    // The file's own killed write.
+    std::pair<QByteArray, QByteArray> newerCut = CommitCut(newer, {"UPDATE Fmt SET X = X + 1", kGrow});
+    // The file's own killed write: before its page 1 reached the file, and in its commit.
     std::pair<QByteArray, QByteArray> ownCrash = Crashed(restored, {kGrow});
+    std::pair<QByteArray, QByteArray> ownCut = CommitCut(restored, {kGrow});
+    // The restored copy after another tool vacuumed it to 1024-byte pages: one change on.
+    QByteArray small = Committed(restored, {"PRAGMA page_size=1024", "VACUUM"});
     // A write that kept every row's size: its journal holds no page 1.
     QByteArray moved = Committed(base, {"UPDATE Fmt SET X = X + 50"});
     std::pair<QByteArray, QByteArray> movedCrash =
@@ -205,8 +260,11 @@ struct Material
     QByteArray wal = WalOf(restored, "UPDATE Fmt SET X = X + 2");
     // What the clerk may put in place later: another backup, and another file with its own
     // killed write.
+    // (The backup is at the restored copy's change count: its commit cut's journal holds
+    // another page 1 at that count.)
     QByteArray backup = Committed(base, {"DELETE FROM 历史 WHERE ID > 400"});
     std::pair<QByteArray, QByteArray> backupCrash = Crashed(backup, {kGrow});
+    std::pair<QByteArray, QByteArray> backupCut = CommitCut(backup, {kGrow});
 };
 
 const Material &M()
@@ -277,6 +335,17 @@ public:
         }
         return out;
     }
+    // Every state the folders hold: each copy as it lies, and with its kept journal played.
+    QSet<QString> HeldContents() const
+    {
+        QSet<QString> out;
+        for (const QString &dir : Folders()) {
+            if (QFileInfo::exists(dir + "/DATA.mdb"))
+                out << OpenedWhereItLies(dir) << OpenedWhereItLies(dir, true);
+        }
+        out.remove(QString());
+        return out;
+    }
     // Every state the files hold: the database and each copy.
     QSet<QString> States() const
     {
@@ -307,13 +376,24 @@ public:
 
     // The copy in dir opened by a plain SQLite client where it lies (in a copy of the folder):
     // its content, empty when it does not check out or when opening changed it.
-    static QString OpenedWhereItLies(const QString &dir)
+    // With withItsJournal, the journal the folder keeps is put back under its SQLite name
+    // first, so that the client plays it: what the folder holds for a writer killed while it
+    // wrote.
+    static QString OpenedWhereItLies(const QString &dir, bool withItsJournal = false)
     {
         static int serial = 0;
         const QString there = ScratchRoot() + QStringLiteral("/where-%1").arg(++serial);
         QDir().mkpath(there);
-        for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden))
-            QFile::copy(f.absoluteFilePath(), there + u'/' + f.fileName());
+        for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QString name = f.fileName();
+            if (withItsJournal)
+                name.remove(QRegularExpression("\\.(未使用|已使用)$"));
+            QFile::copy(f.absoluteFilePath(), there + u'/' + name);
+        }
+        if (withItsJournal) {
+            Conn c(there + "/DATA.mdb");
+            c.Rows("SELECT count(*) FROM sqlite_master");
+        }
         const QByteArray before = FileBytes(there + "/DATA.mdb");
         QString ok;
         {
@@ -355,9 +435,21 @@ std::vector<Situation> Situations()
     return {
         {"the file's own hot journal", [] { return M().ownCrash.first; },
          [] { return M().ownCrash.second; }, "-journal", [] { return M().restored; }, true, nullptr},
-        {"a journal of a newer state beside a restored copy", [] { return M().restored; },
-         [] { return M().newerCrash.second; }, "-journal", [] { return M().restored; }, false,
-         "没有使用"},
+        {"the file's own journal, cut in its commit (page 1 at the file's change count less one)",
+         [] { return M().ownCut.first; }, [] { return M().ownCut.second; }, "-journal",
+         [] { return M().restored; }, true, nullptr},
+        {"a journal of a newer state, its page 1 not synced, beside a restored copy",
+         [] { return M().restored; }, [] { return M().newerCrash.second; }, "-journal",
+         [] { return M().restored; }, false, nullptr},
+        {"a journal of a newer state whose page 1 is at the count one past the restored copy's",
+         [] { return M().restored; }, [] { return M().newerCut.second; }, "-journal",
+         [] { return M().restored; }, false, "日志记下的修改次数是"},
+        {"a journal of another copy at the restored copy's change count, with another page 1",
+         [] { return M().restored; }, [] { return M().backupCut.second; }, "-journal",
+         [] { return M().restored; }, false, "开头与现在的不同"},
+        {"a journal of 4096-byte pages at the count less one of a copy of 1024-byte pages",
+         [] { return M().small; }, [] { return M().ownCut.second; }, "-journal",
+         [] { return M().small; }, false, "日志的页大小是4096字节，数据库文件的是1024字节"},
         {"a journal without page 1 that fits the restored copy", [] { return M().restored; },
          [] { return M().movedCrash.second; }, "-journal", [] { return M().restored; }, false,
          nullptr},
@@ -428,6 +520,12 @@ std::vector<Action> Actions()
          true, true, backupState, nullptr},
         {"the file deleted", [](const Folder &f, const Situation &) { QFile::remove(f.File()); },
          true, false, nullptr, nullptr},
+        {"the journal deleted",
+         [](const Folder &f, const Situation &) {
+             QFile::remove(f.Journal());
+             QFile::remove(f.File() + "-wal");
+         },
+         false, true, nullptr, nullptr},
         {"the same file and journal put back", [](const Folder &f, const Situation &s) { Lay(f, s); },
          true, true, nullptr, nullptr},
         {"a second, different stale journal",
@@ -462,9 +560,18 @@ void ExpectSound(const Folder &f, const QSet<QString> &clerks, const QSet<QByteA
         for (const QString &file : files) {
             EXPECT_FALSE(file.endsWith("-journal") || file.endsWith("-wal")) << file.toStdString();
         }
-        // (A file killed while it wrote, whose own journal the clerk replaced by another, is no
-        // database on its own: its copy is kept as it was handed over.)
-        if (files.contains("DATA.mdb") && FileBytes(dir + "/DATA.mdb") != M().ownCrash.first)
+        // (A file killed while it wrote, whose own journal the clerk replaced by another before
+        // it was set aside, is no database on its own: its copy is kept as it was handed over.
+        // With its own journal kept, the copy has it played.)
+        const QByteArray copy = FileBytes(dir + "/DATA.mdb");
+        QSet<QByteArray> kept;
+        for (const QString &file : files)
+            if (file.startsWith("DATA.mdb-"))
+                kept << FileBytes(dir + u'/' + file);
+        const bool killedWithoutItsJournal =
+            (copy == M().ownCrash.first && !kept.contains(M().ownCrash.second)) ||
+            (copy == M().ownCut.first && !kept.contains(M().ownCut.second));
+        if (files.contains("DATA.mdb") && !killedWithoutItsJournal)
             EXPECT_FALSE(Folder::OpenedWhereItLies(dir).isEmpty()) << name.toStdString();
         // Named once, in words true of its journal.
         const QString quoted = QStringLiteral("“%1”").arg(dir);
@@ -505,12 +612,8 @@ void Exercise(const Situation &s, int cutAfter, const Action &a, const std::func
     }
     // What the clerk gives up by overwriting or deleting the file (or the journal a file killed
     // while it wrote needs): a state only the file held.
-    if (a.replacesFile || (a.replacesJournal && s.own && s.journal)) {
-        QSet<QString> held;
-        for (const auto &[dir, content] : f.CopyContents())
-            held << content;
-        clerks &= held;
-    }
+    if (a.replacesFile || (a.replacesJournal && s.own && s.journal))
+        clerks &= f.HeldContents();
     a.act(f, s);
     if (a.adds)
         clerks << a.adds();
@@ -633,10 +736,7 @@ TEST(StartRepair, PlayCutOffBeforeItsOutcomeIsRecordedIsFinished)
                         return;
                     QFile db(f.File());
                     ASSERT_TRUE(db.open(QIODevice::ReadWrite));
-                    auto be32 = [&](qsizetype at) {
-                        return (quint32(quint8(j[at])) << 24) | (quint32(quint8(j[at + 1])) << 16) |
-                               (quint32(quint8(j[at + 2])) << 8) | quint32(quint8(j[at + 3]));
-                    };
+                    auto be32 = [&](qsizetype at) { return Be32(j, at); };
                     const qsizetype sector = be32(20);
                     const qsizetype page = be32(24);
                     // Only the records SQLite plays: those the header counts.
@@ -682,74 +782,271 @@ TEST(StartRepair, EveryCutOffThenEveryActionOfTheClerk)
 // rolled-back file, no copy and no message.
 TEST(StartRepair, OwnJournalCutOffAnywhereLeavesNothingBehind)
 {
-    const Situation own = Situations()[0];
-    Folder probe;
-    Lay(probe, own);
-    ASSERT_TRUE(probe.Start());
-    for (int cut = 0; cut < probe.StepsOfAFullStart(); ++cut) {
-        SCOPED_TRACE(cut);
-        Folder f;
-        Lay(f, own);
-        ASSERT_TRUE(f.Start(cut));
-        ASSERT_TRUE(f.Start());
-        EXPECT_TRUE(f.Folders().isEmpty());
-        EXPECT_TRUE(f.Told().isEmpty());
-        EXPECT_EQ(Content(f.File()), ClerksState(own));
+    for (const Situation &own : Situations()) {
+        if (!own.own || !own.journal)
+            continue;
+        SCOPED_TRACE(own.name);
+        Folder probe;
+        Lay(probe, own);
+        ASSERT_TRUE(probe.Start());
+        for (int cut = 0; cut < probe.StepsOfAFullStart(); ++cut) {
+            SCOPED_TRACE(cut);
+            Folder f;
+            Lay(f, own);
+            ASSERT_TRUE(f.Start(cut));
+            ASSERT_TRUE(f.Start());
+            EXPECT_TRUE(f.Folders().isEmpty());
+            EXPECT_TRUE(f.Told().isEmpty());
+            EXPECT_EQ(Content(f.File()), ClerksState(own));
+        }
     }
 }
 
-// The decision over every state a start can find: another file is never touched, a journal is
-// played only when it is the one kept, a copy is removed only when the file needs it no more,
-// and a folder under way is never left undecided.
+// A file killed while it wrote, set aside with its own journal, then replaced or deleted by the
+// clerk: the copy kept is the file with its own journal played, and opens whole where it lies.
+TEST(StartRepair, KilledWritersCopyIsKeptRolledBack)
+{
+    for (const Situation &own : Situations()) {
+        if (!own.own || !own.journal)
+            continue;
+        for (const bool replaced : {true, false}) {
+            SCOPED_TRACE(std::string(own.name) + (replaced ? ", the file replaced" : ", the file deleted"));
+            Folder f;
+            Lay(f, own);
+            ASSERT_TRUE(f.Start(1));
+            if (replaced)
+                Put(f.File(), M().backup);
+            else
+                QFile::remove(f.File());
+            ASSERT_TRUE(f.Start());
+            // (The journal left beside the file put in place is set aside in a folder of its own.)
+            ASSERT_EQ(f.Folders().size(), replaced ? 2 : 1);
+            const QString dir = f.Folders()[0];
+            EXPECT_EQ(Folder::OpenedWhereItLies(dir), ClerksState(own));
+            EXPECT_TRUE(QFileInfo::exists(dir + "/DATA.mdb-journal.已使用"));
+            EXPECT_FALSE(QFileInfo::exists(dir + "/.pages"));
+            ASSERT_EQ(f.Told().filter("“" + dir + "”").size(), 1);
+            EXPECT_TRUE(f.Told().filter("“" + dir + "”")[0].contains("已用它自己的日志文件恢复"))
+                << f.Told().filter("“" + dir + "”")[0].toStdString();
+        }
+    }
+}
+
+// The decision, as the repair's specification: for every state a start can find, the step it
+// gives. The first row that fits a state gives its step; an empty column fits anything. Every
+// state is decided by the table alone and every row decides some state.
 TEST(StartRepair, DecisionOverEveryStateAStartCanFind)
 {
-    const Stage stages[] = {Stage::None, Stage::Copied, Stage::Playing, Stage::Checking,
-                            Stage::Passed, Stage::PuttingBack};
-    const FileIs files[] = {FileIs::Missing, FileIs::AsCopied, FileIs::OfThePlay, FileIs::Other};
-    const Beside besides[] = {Beside::None, Beside::Kept, Beside::Other};
-    const Owner owners[] = {Owner::Own, Owner::Foreign, Owner::Unknown};
-    const QSet<Step> touching{Step::MarkPlaying, Step::Play,      Step::RestoreJournals,
-                              Step::RemoveJournals, Step::Check, Step::PutBack,
-                              Step::Drop,        Step::MoveStrayAside};
+    struct Row
+    {
+        QList<Stage> stages;
+        QList<FileIs> files;
+        QList<Beside> besides;
+        QList<Owner> owners;
+        Step step;
+        std::optional<bool> held = std::nullopt;
+    };
+    using S = Stage;
+    using F = FileIs;
+    using B = Beside;
+    using O = Owner;
+    const QList<S> opened{S::Playing, S::Checking, S::Passed};
+    const Row rows[] = {
+        // Nothing under way: a journal beside the file, or beside none, goes into a folder.
+        {{S::None}, {}, {B::None}, {}, Step::Open},
+        {{S::None}, {F::Missing}, {}, {}, Step::MoveJournalsAside},
+        {{S::None}, {}, {}, {}, Step::SetAside},
+        // A folder whose copy went.
+        {{}, {}, {}, {}, Step::Drop, false},
+        // Copied: nothing has opened the file yet.
+        {{S::Copied}, {F::Missing}, {}, {}, Step::KeepMissing},
+        {{S::Copied}, {F::OfThePlay, F::Other}, {}, {}, Step::KeepOther},
+        {{S::Copied}, {F::AsCopied}, {B::Kept}, {O::Foreign}, Step::RemoveJournals},
+        {{S::Copied}, {F::AsCopied}, {B::Kept}, {O::Own, O::Unknown}, Step::MarkPlaying},
+        {{S::Copied}, {F::AsCopied}, {B::None}, {O::Own}, Step::RestoreJournals},
+        {{S::Copied}, {F::AsCopied}, {B::Other}, {O::Own}, Step::MoveStrayAside},
+        {{S::Copied}, {F::AsCopied}, {B::None}, {O::Foreign}, Step::KeepUnusedForeign},
+        {{S::Copied}, {F::AsCopied}, {B::None}, {O::Unknown}, Step::KeepUnusedGone},
+        {{S::Copied}, {F::AsCopied}, {B::Other}, {O::Foreign, O::Unknown}, Step::KeepUnusedReplaced},
+        // Opened, or about to be, with another's journal, the file as copied: as before any play.
+        {opened, {F::AsCopied}, {B::Kept}, {O::Foreign}, Step::RemoveJournals},
+        {opened, {F::AsCopied}, {B::None}, {O::Foreign}, Step::KeepUnusedForeign},
+        {opened, {F::AsCopied}, {B::Other}, {O::Foreign}, Step::KeepUnusedReplaced},
+        // Opened: a file gone or another in place stays as it is.
+        {opened, {F::Missing}, {}, {}, Step::KeepMissing},
+        {opened, {F::Other}, {}, {}, Step::KeepOther},
+        // Another journal beside the file.
+        {{S::Playing}, {F::AsCopied}, {B::Other}, {O::Own}, Step::MoveStrayAside},
+        {{S::Playing}, {F::AsCopied}, {B::Other}, {O::Unknown}, Step::KeepUnusedReplaced},
+        {opened, {}, {B::Other}, {}, Step::MoveStrayAside},
+        // A play of another's journal (an earlier version's) is undone.
+        {opened, {F::OfThePlay}, {}, {O::Foreign}, Step::MarkPuttingBack},
+        // Playing: the play goes on from the kept journals, put back when they went.
+        {{S::Playing}, {}, {B::None}, {}, Step::RestoreJournals},
+        {{S::Playing}, {}, {B::Kept}, {}, Step::Play},
+        // Checked or checking with the kept journals beside again: played again.
+        {{S::Checking, S::Passed}, {}, {B::Kept}, {}, Step::MarkPlaying},
+        {{S::Checking}, {}, {B::None}, {}, Step::Check},
+        // Passed: the folder goes when the file is as copied or the journal was its own.
+        {{S::Passed}, {F::AsCopied}, {B::None}, {}, Step::Drop},
+        {{S::Passed}, {F::OfThePlay}, {B::None}, {O::Own}, Step::Drop},
+        {{S::Passed}, {F::OfThePlay}, {B::None}, {O::Unknown}, Step::KeepPlayed},
+        // Putting back.
+        {{S::PuttingBack}, {F::Other}, {}, {}, Step::KeepOther},
+        {{S::PuttingBack}, {}, {B::Other}, {}, Step::MoveStrayAside},
+        {{S::PuttingBack}, {F::Missing, F::OfThePlay}, {}, {}, Step::PutBack},
+        {{S::PuttingBack}, {F::AsCopied}, {B::Kept}, {}, Step::RemoveJournals},
+        {{S::PuttingBack}, {F::AsCopied}, {B::None}, {}, Step::KeepPutBack},
+    };
+    auto fits = [](const auto &column, const auto &value) { return column.isEmpty() || column.contains(value); };
+    QList<int> used(std::size(rows), 0);
     int states = 0;
-    for (Stage stage : stages)
-        for (FileIs file : files)
-            for (Beside beside : besides)
-                for (Owner owner : owners)
+    for (S stage : {S::None, S::Copied, S::Playing, S::Checking, S::Passed, S::PuttingBack})
+        for (F file : {F::Missing, F::AsCopied, F::OfThePlay, F::Other})
+            for (B beside : {B::None, B::Kept, B::Other})
+                for (O owner : {O::Own, O::Foreign, O::Unknown})
                     for (bool held : {true, false}) {
                         Found f;
                         f.stage = stage;
                         f.file = file;
-                        f.filePresent = file != FileIs::Missing;
+                        f.filePresent = file != F::Missing;
                         f.beside = beside;
                         f.owner = owner;
                         f.copyHeld = held;
-                        const Step step = Decide(f);
                         ++states;
-                        SCOPED_TRACE(StepName(step));
-                        if (stage == Stage::None) {
-                            EXPECT_EQ(step == Step::Open, beside == Beside::None);
-                            continue;
-                        }
-                        EXPECT_NE(step, Step::Open);
-                        if (!held) {
-                            EXPECT_EQ(step, Step::Drop);
-                            continue;
-                        }
-                        if (file == FileIs::Other)
-                            EXPECT_FALSE(touching.contains(step));
-                        if (step == Step::Play)
-                            EXPECT_EQ(beside, Beside::Kept);
-                        if (step == Step::Check || step == Step::RestoreJournals)
-                            EXPECT_EQ(beside, Beside::None);
-                        if (step == Step::PutBack || step == Step::RemoveJournals)
-                            EXPECT_NE(beside, Beside::Other);
-                        if ((step == Step::MarkPlaying || step == Step::RestoreJournals) &&
-                            file == FileIs::AsCopied)
-                            EXPECT_NE(owner, Owner::Foreign);
-                        if (step == Step::Drop)
-                            EXPECT_TRUE(stage == Stage::Passed &&
-                                        (owner == Owner::Own || file == FileIs::AsCopied));
+                        const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const Row &r) {
+                            return fits(r.stages, stage) && fits(r.files, file) && fits(r.besides, beside) &&
+                                   fits(r.owners, owner) && (stage == S::None || r.held.value_or(held) == held);
+                        });
+                        ASSERT_NE(row, std::end(rows))
+                            << int(stage) << " " << int(file) << " " << int(beside) << " " << int(owner) << " " << held;
+                        ++used[row - std::begin(rows)];
+                        EXPECT_EQ(StepName(Decide(f)), std::string(StepName(row->step)))
+                            << "stage " << int(stage) << ", file " << int(file) << ", beside " << int(beside)
+                            << ", owner " << int(owner) << ", copy held " << held << " (row "
+                            << row - std::begin(rows) << ")";
                     }
     EXPECT_EQ(states, 6 * 4 * 3 * 3 * 2);
+    for (qsizetype r = 0; r < used.size(); ++r)
+        EXPECT_GT(used[r], 0) << "row " << r << " decides nothing";
+}
+
+namespace {
+
+// The bytes this process has read so far (all reads, from the disk or the page cache).
+qint64 BytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Each file is read once a start: setting aside reads the file (and digests its pages as they
+// pass); a later start compares the file with the record made then, not with the copy. (The
+// full check is left out here: it reads the file on its own account.)
+TEST(StartRepair, EachFileIsReadOnceAStart)
+{
+    if (BytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io here";
+    const QByteArray big = MakeBase(60000, "big");
+    const auto [file, journal] = Crashed(big, {"UPDATE 历史 SET Con = Con || '改' WHERE ID <= 300"});
+    ASSERT_GT(file.size(), 8 << 20);
+    ASSERT_LT(journal.size(), file.size() / 20);
+    const QTemporaryDir dir(TempTemplate());
+    const QString path = dir.path() + "/DATA.mdb";
+    const Place place{path, path, dir.path() + "/Temp", [](const QString &, QString *) { return true; }};
+    const qint64 budget = file.size() * 5 / 4 + 6 * journal.size();
+    for (const int cut : {-1, 1}) {
+        SCOPED_TRACE(cut < 0 ? "one start" : "a start after one cut off once it set the file aside");
+        QDir(dir.path() + "/Temp").removeRecursively();
+        Put(path, file);
+        Put(path + "-journal", journal);
+        if (cut > 0) {
+            Repairer first(place);
+            Problem problem;
+            ASSERT_TRUE(first.Run(&problem, cut));
+        }
+        Repairer r(place);
+        Problem problem;
+        const qint64 before = BytesRead();
+        ASSERT_TRUE(r.Run(&problem)) << problem.what.toStdString();
+        const qint64 read = BytesRead() - before;
+        EXPECT_LT(read, budget) << read << " bytes read for a file of " << file.size();
+        EXPECT_EQ(Content(path), [&] {
+            Put(ScratchRoot() + "/rolledback.db", big);
+            return Content(ScratchRoot() + "/rolledback.db");
+        }());
+    }
+}
+
+// A start cut off while it made the copy of a file killed while it wrote whole: before the folder
+// is decided the copy is still the one set aside, so the file put back as it was is that file
+// again (not "another one"); once decided, the next start puts the whole copy in the copy's
+// place.
+TEST(StartRepair, StartCutOffWhileItMadeTheCopyWholeGoesOn)
+{
+    const Situation own = Situations()[0];
+    const QString rolledBack = [&] {
+        Put(ScratchRoot() + "/whole.db", own.state());
+        return ScratchRoot() + "/whole.db";
+    }();
+    for (const bool decided : {false, true}) {
+        SCOPED_TRACE(decided ? "cut off after its text was recorded" : "cut off before");
+        Folder f;
+        Lay(f, own);
+        ASSERT_TRUE(f.Start(1));
+        ASSERT_EQ(f.Folders().size(), 1);
+        const QString dir = f.Folders()[0];
+        // What the cut-off step left: the whole copy under its waiting name (and the text).
+        Put(dir + "/.DATA.mdb.rolled-back", FileBytes(rolledBack));
+        if (decided) {
+            Put(dir + "/.undecided", "tell\n上次的说明。\n");
+            QFile::remove(f.File());
+        }
+        ASSERT_TRUE(f.Start());
+        if (decided) {
+            EXPECT_EQ(Folder::OpenedWhereItLies(dir), ClerksState(own));
+            EXPECT_FALSE(QFileInfo::exists(dir + "/.DATA.mdb.rolled-back"));
+            // (The journal left beside the file gone goes into a folder of its own.)
+            EXPECT_EQ(f.Told().value(0), "上次的说明。");
+        } else {
+            // The file and its own journal, as set aside: played, nothing kept, nothing said.
+            EXPECT_TRUE(f.Folders().isEmpty());
+            EXPECT_TRUE(f.Told().isEmpty()) << f.Told().join('\n').toStdString();
+            EXPECT_EQ(Content(f.File()), ClerksState(own));
+        }
+    }
+}
+
+// Setting aside on a full disk: nothing is touched, and the clerk hears what failed and why.
+TEST(StartRepair, SetAsideOnAFullDiskSaysWhy)
+{
+    const QTemporaryDir dir(TempTemplate());
+    const QString temp = dir.path() + "/Temp";
+    QDir().mkpath(temp);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", temp}) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount
+    {
+        QString dir;
+        ~Unmount() { QProcess::execute("umount", {dir}); }
+    } unmount{temp};
+    const QString path = dir.path() + "/DATA.mdb";
+    Put(path, M().ownCrash.first);
+    Put(path + "-journal", M().ownCrash.second);
+    Repairer r({path, path, temp, [](const QString &, QString *) { return true; }});
+    Problem problem;
+    EXPECT_FALSE(r.Run(&problem));
+    EXPECT_TRUE(problem.what.contains("无法另存")) << problem.what.toStdString();
+    EXPECT_TRUE(problem.what.contains("无法写入文件")) << problem.what.toStdString();
+    EXPECT_TRUE(problem.what.contains("磁盘空间不足")) << problem.what.toStdString();
+    EXPECT_EQ(FileBytes(path), M().ownCrash.first);
+    EXPECT_EQ(FileBytes(path + "-journal"), M().ownCrash.second);
+    EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

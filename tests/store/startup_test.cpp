@@ -3,6 +3,7 @@
 #include "store/db/db.h"
 #include "store/db/params.h"
 #include "store/db/paths.h"
+#include "store/db/startrepair.h"
 #include "store/ui/startup.h"
 
 #include <QCoreApplication>
@@ -740,6 +741,14 @@ QString ToldThenKilled(const RunFolders &run)
     return message;
 }
 
+// The clerk closes the box of what a start told: as the program records it when its box
+// closes (the box of the real program cannot be clicked here).
+void ClerkReads(const RunFolders &run)
+{
+    for (const QString &name : QDir(run.Home() + "/Temp").entryList({"启动前的数据库-*"}, QDir::Dirs))
+        repair::Repairer::Told(run.Home() + "/Temp/" + name);
+}
+
 // The copy is the database again, byte for byte, whole and with every row, no journal beside it.
 void ExpectCopyInPlace(const RunFolders &run, const QByteArray &copy, const QString &rows)
 {
@@ -799,7 +808,10 @@ TEST(Program, RestoredCopyIsNotDestroyedByAJournalOfANewerState)
     ExpectOneCopyAsideNamedBy(run, message, journal, older);
     EXPECT_TRUE(message.contains("没有使用")) << message.toStdString();
     EXPECT_EQ(RowsOpenedWhereItLies(run.Home() + "/Temp/" + SetAsideFolders(run).value(0)), olderRows);
-    // And the program works on it.
+    // Killed while it showed the message, the start tells it again; once the clerk has read it,
+    // the program works on the file without a word.
+    EXPECT_TRUE(ToldThenKilled(run).contains(run.Home() + "/Temp/" + SetAsideFolders(run).value(0)));
+    ClerkReads(run);
     EXPECT_EQ(RunAndClose(run), 0);
     EXPECT_EQ(RowsDigest(run.DataFile()), olderRows);
 }
@@ -825,7 +837,8 @@ namespace {
 // Starts the program with the stop library: at the call number `at` of the kind ("pwrite" into
 // its database, "rename" or "fsync" of any file) it is killed, or (full) the writes into the
 // database fail from there on as on a full disk, which the program reports; the message, if any.
-QString StartStopped(const RunFolders &run, const QString &call, int at, bool full = false)
+QString StartStopped(const RunFolders &run, const QString &call, int at, bool full = false,
+                     int err = 0)
 {
     QMap<QString, QString> env{{"LD_PRELOAD", STOPWRITE_LIBRARY},
                                {"QUORVAN_TEST_STOP_FILE", QFileInfo(run.DataFile()).canonicalFilePath()},
@@ -834,6 +847,8 @@ QString StartStopped(const RunFolders &run, const QString &call, int at, bool fu
         env.insert("QUORVAN_TEST_STOP_CALL", call);
     if (full)
         env.insert("QUORVAN_TEST_STOP_FULL", "1");
+    if (err)
+        env.insert("QUORVAN_TEST_STOP_ERRNO", QString::number(err));
     Program p(run.Home(), run.Config(), run.User(), false, env);
     if (!full) {
         EXPECT_EQ(p.Finish(), -1) << p.Stderr().toStdString();
@@ -909,9 +924,11 @@ TEST(Program, StartKilledAtAWriteRenameOrSyncThenTheClerkThenTwoStarts)
         } else if (QString(c.clerk) == "deleted") {
             ASSERT_TRUE(QFile::remove(run.DataFile()));
         }
+        // Ended while they show their message, the starts tell it until it is read: the last
+        // names every folder.
         QString told;
         for (int start = 0; start < 2; ++start)
-            told += StartAndEnd(run);
+            told = StartAndEnd(run);
         EXPECT_EQ(Sqlite3(run.DataFile(), "PRAGMA integrity_check"), "ok");
         QStringList held{RowsDigest(run.DataFile())};
         for (const QString &name : QDir(run.Home() + "/Temp")
@@ -922,8 +939,10 @@ TEST(Program, StartKilledAtAWriteRenameOrSyncThenTheClerkThenTwoStarts)
             const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
             EXPECT_FALSE(files.isEmpty()) << name.toStdString();
             for (const QString &f : files)
-                EXPECT_FALSE(f.endsWith("-journal") || f.endsWith("-wal") || f == ".undecided")
-                    << f.toStdString();
+                EXPECT_FALSE(f.endsWith("-journal") || f.endsWith("-wal")) << f.toStdString();
+            // Decided: at most its message waits to be read.
+            if (files.contains(".undecided"))
+                EXPECT_TRUE(storetest::FileBytes(dir + "/.undecided").startsWith("tell\n"));
             EXPECT_EQ(told.count("“" + dir + "”"), 1) << told.toStdString();
             if (files.contains("DATA.mdb"))
                 held << RowsOpenedWhereItLies(dir);
@@ -958,12 +977,13 @@ TEST(Program, PlayOutOfRoomStartsAgainFromTheMarkedCopy)
     EXPECT_EQ(RowsOpenedWhereItLies(dir), olderRows);
     EXPECT_EQ(Sqlite3(run.DataFile(), "PRAGMA integrity_check"), "ok");
     EXPECT_FALSE(QFileInfo::exists(run.DataFile() + "-wal"));
+    ClerkReads(run);
     EXPECT_EQ(RunAndClose(run), 0);
 }
 
-// A start that shows its message ends on a request to end, and has told it: the next start
-// works without a word.
-TEST(Program, StartShowingItsMessageEndsOnSigterm)
+// A start that shows its message ends on a request to end; the clerk has not read it, so the
+// next start tells it again, and once it is read the program starts without a word.
+TEST(Program, StartEndedWhileItsMessageShowsTellsItAgain)
 {
     RunFolders run;
     MakeFolderWithHistory(run, 3000);
@@ -974,12 +994,136 @@ TEST(Program, StartShowingItsMessageEndsOnSigterm)
     Sqlite3(newer.DataFile(), "DELETE FROM 历史 WHERE ID % 3 = 0");
     KillDuringUpdate(newer.DataFile());
     WriteFile(run.DataFile() + "-journal", storetest::FileBytes(newer.DataFile() + "-journal"));
-    Program p(run.Home(), run.Config(), run.User());
-    EXPECT_TRUE(p.WaitForMessage().contains("没有使用"));
-    EXPECT_EQ(p.Close(), 0);
+    QString first;
+    {
+        Program p(run.Home(), run.Config(), run.User());
+        first = p.WaitForMessage();
+        EXPECT_EQ(p.Close(), 0);
+    }
+    const QStringList aside = SetAsideFolders(run);
+    ASSERT_EQ(aside.size(), 1);
+    const QString dir = run.Home() + "/Temp/" + aside[0];
+    EXPECT_TRUE(first.contains(dir)) << first.toStdString();
     EXPECT_EQ(RowsDigest(run.DataFile()), rows);
+    // Asked to end as soon as it runs (the request closes the box as soon as it shows).
+    {
+        Program p(run.Home(), run.Config(), run.User());
+        EXPECT_TRUE(p.WaitUntilRunning(run.Home()));
+        EXPECT_EQ(p.Close(), 0);
+        EXPECT_TRUE(p.Message().contains(dir)) << p.Stderr().toStdString();
+    }
+    // Killed while it shows it.
+    const QString killed = ToldThenKilled(run);
+    EXPECT_TRUE(killed.contains(dir)) << killed.toStdString();
+    ClerkReads(run);
     const QString log = RunOnce(run, false);
     EXPECT_FALSE(log.contains("message: ")) << log.toStdString();
+    EXPECT_EQ(RowsDigest(run.DataFile()), rows);
+}
+
+// A backup another tool vacuumed to 1024-byte pages, put in place beside the 4096-byte-page
+// journal of a write killed at the change count before the backup's: the journal is another
+// file's, and it is not played. A folder that an earlier start left once it had played such a
+// journal: the copy goes back, and the clerk hears what was tried and where the copy lies.
+TEST(Program, JournalOfAnotherPageSizeIsNotPlayedAndItsPlayIsUndone)
+{
+    RunFolders run;
+    MakeFolderWithHistory(run, 3000);
+    const QString backupFile = run.User() + "/backup.mdb";
+    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
+    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    ASSERT_EQ(Sqlite3(backupFile, "PRAGMA page_size"), "1024");
+    const QByteArray backup = storetest::FileBytes(backupFile);
+    const QString backupRows = RowsDigest(backupFile);
+    const std::optional<quint32> before = ChangeCounter(run.DataFile());
+    KillDuringUpdate(run.DataFile());
+    const QByteArray journal = storetest::FileBytes(run.DataFile() + "-journal");
+    ASSERT_TRUE(before);
+    ASSERT_EQ(ChangeCounter(backupFile), *before + 1);
+    WriteFile(run.DataFile(), backup);
+
+    const QString message = ToldThenKilled(run);
+    ExpectCopyInPlace(run, backup, backupRows);
+    ExpectOneCopyAsideNamedBy(run, message, journal, backup);
+    EXPECT_TRUE(message.contains("日志的页大小是4096字节，数据库文件的是1024字节")) << message.toStdString();
+    EXPECT_TRUE(message.contains("没有使用")) << message.toStdString();
+
+    RunFolders earlier;
+    ASSERT_EQ(RunAndClose(earlier), 0);
+    const QString dir = earlier.Home() + "/Temp/启动前的数据库-20250101-080000";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    WriteFile(dir + "/DATA.mdb", backup);
+    WriteFile(dir + "/DATA.mdb-journal.未使用", journal);
+    WriteFile(dir + "/.undecided", "checking\n");
+    // The file as SQLite's play of that journal leaves it: rewritten at 4096-byte pages.
+    QTemporaryDir scratch;
+    WriteFile(scratch.path() + "/played.db", backup);
+    WriteFile(scratch.path() + "/played.db-journal", journal);
+    Sqlite3(scratch.path() + "/played.db", "SELECT count(*) FROM sqlite_master");
+    ASSERT_FALSE(QFileInfo::exists(scratch.path() + "/played.db-journal"));
+    const QByteArray played = storetest::FileBytes(scratch.path() + "/played.db");
+    ASSERT_NE(played, backup);
+    WriteFile(earlier.DataFile(), played);
+
+    const QString undone = ToldThenKilled(earlier);
+    ExpectCopyInPlace(earlier, backup, backupRows);
+    EXPECT_TRUE(undone.contains("程序用它恢复了数据库文件")) << undone.toStdString();
+    EXPECT_TRUE(undone.contains("日志的页大小是4096字节，数据库文件的是1024字节")) << undone.toStdString();
+    EXPECT_TRUE(undone.contains("放回使用日志之前的样子")) << undone.toStdString();
+    EXPECT_TRUE(undone.contains(dir)) << undone.toStdString();
+    EXPECT_FALSE(undone.contains("已不是当时另存的那一个")) << undone.toStdString();
+    EXPECT_EQ(storetest::FileBytes(dir + "/DATA.mdb-journal.已使用"), journal);
+    EXPECT_EQ(RowsOpenedWhereItLies(dir), backupRows);
+    ClerkReads(earlier);
+    EXPECT_EQ(RunAndClose(earlier), 0);
+}
+
+// A play the system refuses: the clerk hears what failed and the system's reason, not that the
+// file could not be read; once the disk takes writes again, the next start finishes the repair.
+TEST(Program, PlayRefusedByTheSystemNamesWhatFailedAndWhy)
+{
+    {
+        // Writes into the database refused as on a file system remounted read-only.
+        RunFolders run;
+        MakeFolderWithHistory(run, 3000);
+        const QString rows = RowsDigest(run.DataFile());
+        KillDuringUpdate(run.DataFile());
+        const QString message = StartStopped(run, "pwrite", 1, true, EROFS);
+        EXPECT_TRUE(message.contains("无法写入数据库文件")) << message.toStdString();
+        EXPECT_TRUE(message.contains("磁盘是只读的")) << message.toStdString();
+        EXPECT_FALSE(message.contains("无法读取")) << message.toStdString();
+        const QString log = RunOnce(run, false);
+        EXPECT_FALSE(log.contains("message: ")) << log.toStdString();
+        EXPECT_EQ(RowsDigest(run.DataFile()), rows);
+        EXPECT_TRUE(SetAsideFolders(run).isEmpty());
+    }
+    {
+        // The database in a folder the user may not write (the program folder links to it):
+        // SQLite plays the journal but may not remove it.
+        RunFolders run;
+        MakeFolderWithHistory(run, 3000);
+        const QString rows = RowsDigest(run.DataFile());
+        KillDuringUpdate(run.DataFile());
+        const QString store = run.User() + "/数据";
+        ASSERT_TRUE(QDir().mkpath(store));
+        for (const QString suffix : {"", "-journal"})
+            ASSERT_TRUE(QFile::rename(run.DataFile() + suffix, store + "/DATA.mdb" + suffix));
+        ASSERT_TRUE(QFile::link(store + "/DATA.mdb", run.DataFile()));
+        if (::geteuid() == 0)
+            ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", run.Home(), run.Config(), run.User()}), 0);
+        RunFolders::Chmod(store, 0555);
+        Program p(run.Home(), run.Config(), run.User(), true);
+        const QString message = p.WaitForMessage();
+        EXPECT_EQ(p.Close(), 1);
+        EXPECT_TRUE(message.contains("无法删除用过的日志文件")) << message.toStdString();
+        EXPECT_TRUE(message.contains("没有写入权限")) << message.toStdString();
+        EXPECT_FALSE(message.contains("无法读取")) << message.toStdString();
+        RunFolders::Chmod(store, 0755);
+        EXPECT_EQ(RunAndClose(run, true), 0);
+        EXPECT_EQ(RowsDigest(run.DataFile()), rows);
+        EXPECT_FALSE(QFileInfo::exists(store + "/DATA.mdb-journal"));
+        EXPECT_TRUE(SetAsideFolders(run).isEmpty());
+    }
 }
 
 TEST(Program, KilledExportsAndCompactionsLeaveNothingAfterTheNextStart)

@@ -2,7 +2,8 @@
 // its database, as SQLite plays a journal into it: the write number QUORVAN_TEST_STOP_AT by
 // pwrite64 into the file QUORVAN_TEST_STOP_FILE (its real path) ends the process at once with
 // SIGKILL, as a crash or a power cut ends it; with QUORVAN_TEST_STOP_FULL set, that write and
-// every later one into the file fails as on a full disk instead. With QUORVAN_TEST_STOP_CALL set
+// every later one into the file fails as on a full disk instead (or with the error number
+// QUORVAN_TEST_STOP_ERRNO, as on a file system remounted read-only). With QUORVAN_TEST_STOP_CALL set
 // to "rename" or "fsync", the call number QUORVAN_TEST_STOP_AT of that kind, on any file, ends it
 // with SIGKILL before it is made.
 
@@ -97,11 +98,14 @@ extern "C" ssize_t pwrite64(int fd, const void *buf, size_t count, off64_t offse
     static const char *const target = std::getenv("QUORVAN_TEST_STOP_FILE");
     static const long stopAt = std::getenv("QUORVAN_TEST_STOP_CALL") ? 0 : StopAt();
     static const bool full = std::getenv("QUORVAN_TEST_STOP_FULL") != nullptr;
+    static const int err = std::getenv("QUORVAN_TEST_STOP_ERRNO")
+                               ? std::atoi(std::getenv("QUORVAN_TEST_STOP_ERRNO"))
+                               : ENOSPC;
     static long writes = 0;
     if (target && stopAt > 0 && IsTarget(fd, target) && ++writes >= stopAt) {
         if (!full)
             ::raise(SIGKILL);
-        errno = ENOSPC;
+        errno = err;
         return -1;
     }
     return real(fd, buf, count, offset);

@@ -308,7 +308,7 @@ bool FileWriter::Write(const QByteArray &bytes)
     return Write(bytes.constData(), bytes.size());
 }
 
-bool FileWriter::WriteAvailable(QIODevice &in, qint64 limit, bool *overLimit)
+bool FileWriter::WriteAvailable(QIODevice &in, qint64 limit, bool *overLimit, const Seen &seen)
 {
     if (overLimit)
         *overLimit = false;
@@ -331,19 +331,21 @@ bool FileWriter::WriteAvailable(QIODevice &in, qint64 limit, bool *overLimit)
             Fail(QStringLiteral("文件超过了允许的大小。"));
             return false;
         }
+        if (seen)
+            seen(buffer, n);
         if (!Write(buffer, n))
             return false;
     }
 }
 
-bool FileWriter::WriteFile(const QString &from)
+bool FileWriter::WriteFile(const QString &from, const Seen &seen)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         Fail(QStringLiteral("无法读取文件“%1”：").arg(Native(from)) + in.errorString());
         return false;
     }
-    if (!WriteAvailable(in))
+    if (!WriteAvailable(in, -1, nullptr, seen))
         return false;
     if (in.error() != QFileDevice::NoError) {
         Fail(QStringLiteral("无法读取文件“%1”：").arg(Native(from)) + in.errorString());
@@ -423,13 +425,13 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes, QString *error
     return ok;
 }
 
-bool CopyFileOver(const QString &from, const QString &to, QString *error)
+bool CopyFileOver(const QString &from, const QString &to, QString *error, const FileWriter::Seen &seen)
 {
     if (QFileInfo::exists(to) &&
         QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
         return true;
     FileWriter w(to);
-    const bool ok = w.Open() && w.WriteFile(from) && w.Commit();
+    const bool ok = w.Open() && w.WriteFile(from, seen) && w.Commit();
     if (!ok && error)
         *error = w.ErrorText();
     return ok;

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 namespace store {
@@ -28,11 +30,14 @@ public:
     // Appends bytes; false once any write fell short (every later call fails too).
     bool Write(const char *data, qint64 size);
     bool Write(const QByteArray &bytes);
+    // What a caller sees of the bytes as they pass through: each piece read, in order.
+    using Seen = std::function<void(const char *, qint64)>;
     // Appends what the device has to give now, stopping with a failure once more than limit bytes
     // (limit < 0: no limit) were written in all. *overLimit tells that case apart.
-    bool WriteAvailable(QIODevice &in, qint64 limit = -1, bool *overLimit = nullptr);
-    // Appends the whole content of another file, read in pieces.
-    bool WriteFile(const QString &from);
+    bool WriteAvailable(QIODevice &in, qint64 limit = -1, bool *overLimit = nullptr,
+                        const Seen &seen = {});
+    // Appends the whole content of another file, read in pieces (each shown to seen).
+    bool WriteFile(const QString &from, const Seen &seen = {});
     // Syncs and closes the temporary, without putting it in place yet: files that belong together
     // (a format file and its picture) are all finished before the first one is renamed.
     bool Finish();
@@ -68,9 +73,10 @@ private:
 
 // The whole content in one call. error (when given) receives the message naming the file.
 bool WriteFileBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-// Replaces to with a copy of from (read in pieces, never whole in memory). Copying a file onto
-// itself is a success that changes nothing.
-bool CopyFileOver(const QString &from, const QString &to, QString *error = nullptr);
+// Replaces to with a copy of from (read in pieces, never whole in memory, each shown to seen).
+// Copying a file onto itself is a success that changes nothing.
+bool CopyFileOver(const QString &from, const QString &to, QString *error = nullptr,
+                  const FileWriter::Seen &seen = {});
 // Puts a complete file that something else wrote (a PDF, under its own temporary name) in the
 // target's place: synced, given the permissions a new file or the old file has, renamed over
 // the target. On failure the target is untouched and written stays for the caller to remove.

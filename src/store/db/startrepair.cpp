@@ -3,15 +3,19 @@
 #include "store/db/filewriter.h"
 #include "store/db/textfile.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,21 +61,6 @@ QStringList BesideAndShm(const QString &file)
     return all;
 }
 
-// Whether the two files hold the same bytes.
-bool SameBytes(const QString &a, const QString &b)
-{
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 20);
-        if (x.isEmpty() || x != fb.read(x.size()))
-            return false;
-    }
-    return true;
-}
-
 void SyncFolder(const QString &dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,28 +82,195 @@ bool MoveFile(const QString &from, const QString &to, QString *why)
     return CopyFileOver(from, to, why) && QFile::remove(from);
 }
 
-// The change counter in the copy of page 1 a rollback journal holds: the file's counter when the
-// interrupted transaction began; and every page the journal would play back, by page number.
-// The journal is a chain of segments: a header of one sector (magic, record count, checksum seed,
-// the file's page count, sector size, page size), then its records (page number, page,
-// checksum); the next header starts at the next sector boundary. SQLite plays a record back only
-// when its checksum holds.
-struct JournalPages
+bool ValidPageSize(qint64 size)
 {
-    std::optional<quint32> page1Counter;
-    QByteArray page1;
-    QHash<quint32, QList<QByteArray>> pages;
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// Page 1 without what SQLite rewrites in it on any commit (the file format bytes a change of
+// journal mode sets, the change counter, the version it was written with).
+QByteArray Masked(QByteArray page)
+{
+    for (int i : {18, 19, 24, 25, 26, 27, 92, 93, 94, 95, 96, 97, 98, 99}) {
+        if (i < page.size())
+            page[i] = 0;
+    }
+    return page;
+}
+
+// A digest of 64 bits, by the rounds of XXH64 (seed 0): the same in every build, so that a
+// record one start writes reads alike at the next.
+constexpr quint64 kP1 = 11400714785074694791ULL;
+constexpr quint64 kP2 = 14029467366897019727ULL;
+constexpr quint64 kP3 = 1609587929392839161ULL;
+constexpr quint64 kP4 = 9650029242287828579ULL;
+constexpr quint64 kP5 = 2870177450012600261ULL;
+
+quint64 Rotl(quint64 x, int r)
+{
+    return (x << r) | (x >> (64 - r));
+}
+
+quint64 Round(quint64 acc, quint64 input)
+{
+    return Rotl(acc + input * kP2, 31) * kP1;
+}
+
+quint64 Digest(const char *p, qint64 n)
+{
+    const char *const end = p + n;
+    quint64 h = kP5;
+    if (n >= 32) {
+        quint64 v[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+        for (; end - p >= 32; p += 32) {
+            for (int i = 0; i < 4; ++i)
+                v[i] = Round(v[i], qFromLittleEndian<quint64>(p + 8 * i));
+        }
+        h = Rotl(v[0], 1) + Rotl(v[1], 7) + Rotl(v[2], 12) + Rotl(v[3], 18);
+        for (quint64 x : v)
+            h = (h ^ Round(0, x)) * kP1 + kP4;
+    }
+    h += quint64(n);
+    for (; end - p >= 8; p += 8)
+        h = Rotl(h ^ Round(0, qFromLittleEndian<quint64>(p)), 27) * kP1 + kP4;
+    if (end - p >= 4) {
+        h = Rotl(h ^ (quint64(qFromLittleEndian<quint32>(p)) * kP1), 23) * kP2 + kP3;
+        p += 4;
+    }
+    for (; p < end; ++p)
+        h = Rotl(h ^ (quint8(*p) * kP5), 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    return h ^ (h >> 32);
+}
+
+quint64 Digest(const QByteArray &bytes)
+{
+    return Digest(bytes.constData(), bytes.size());
+}
+
+// The digest of page pageNumber as a play compares it.
+quint64 PageDigest(quint32 pageNumber, const QByteArray &page)
+{
+    return Digest(pageNumber == 1 ? Masked(page) : page);
+}
+
+// A file's pages digested as its bytes pass: read, or copied. A database's own page size (its
+// header's, else the largest) is always among the sizes.
+class Digester
+{
+public:
+    Digester(QList<qint64> sizes, bool database) : m_sizes(std::move(sizes)), m_database(database) {}
+    void Add(const char *data, qint64 n)
+    {
+        while (n > 0) {
+            if (m_pending.isEmpty() && n >= kBlock) {
+                Block(data, kBlock);
+                data += kBlock;
+                n -= kBlock;
+                continue;
+            }
+            const qint64 take = std::min(n, kBlock - qint64(m_pending.size()));
+            m_pending.append(data, take);
+            data += take;
+            n -= take;
+            if (m_pending.size() == kBlock) {
+                Block(m_pending.constData(), kBlock);
+                m_pending.clear();
+            }
+        }
+    }
+    repair::Repairer::Pages Finish()
+    {
+        if (!m_pending.isEmpty() || m_out.size == 0)
+            Block(m_pending.constData(), m_pending.size());
+        m_pending.clear();
+        return m_out;
+    }
+
+private:
+    static constexpr qint64 kBlock = 65536; // the largest page: every page size divides it
+
+    void Block(const char *data, qint64 n)
+    {
+        if (m_out.size == 0) {
+            // The header decides the sizes.
+            if (m_database && n >= 28) {
+                const qint64 raw = (qint64(quint8(data[16])) << 8) | quint8(data[17]);
+                m_out.pageSize = ValidPageSize(raw == 1 ? 65536 : raw) ? (raw == 1 ? 65536 : raw) : 0;
+                m_out.counter = Be32(QByteArray::fromRawData(data, 28), 24);
+            }
+            m_sizes << (m_out.pageSize ? m_out.pageSize : kBlock);
+            QList<qint64> valid;
+            for (qint64 size : std::as_const(m_sizes))
+                if (ValidPageSize(size) && !valid.contains(size))
+                    valid << size;
+            m_sizes = valid;
+            for (qint64 size : std::as_const(m_sizes))
+                m_out.pages[size];
+        }
+        for (qint64 size : std::as_const(m_sizes)) {
+            QList<quint64> &pages = m_out.pages[size];
+            for (qint64 at = 0; at < n; at += size) {
+                const QByteArray page = QByteArray::fromRawData(data + at, std::min(size, n - at));
+                if (m_out.size + at == 0)
+                    m_out.first[size] = Digest(page);
+                pages << PageDigest(m_out.size + at == 0 ? 1 : 2, page);
+            }
+        }
+        m_out.size += n;
+    }
+
+    QList<qint64> m_sizes;
+    bool m_database;
+    QByteArray m_pending;
+    repair::Repairer::Pages m_out;
 };
 
-JournalPages ReadRollbackJournal(const QString &journal, bool wantPages)
+// What identifies a file's bytes within a start without reading them: device, number, size,
+// the times of its last change; empty when it cannot be had.
+QString Identity(const QString &path)
 {
-    JournalPages out;
-    QFile f(journal);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+// The page size a journal's header gives; 0 when it gives none.
+qint64 JournalPageSize(const QString &path, bool wal)
+{
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return out;
+        return 0;
+    const QByteArray h = f.read(32);
+    if (h.size() < 28)
+        return 0;
+    const qint64 size = wal ? (h.size() < 32 ? 0 : Be32(h, 8) == 1 ? 65536 : Be32(h, 8)) : Be32(h, 24);
+    return ValidPageSize(size) ? size : 0;
+}
+
+// A rollback journal: a chain of segments, each a header of one sector (magic, record count,
+// checksum seed, the file's page count, sector size, page size) and its records (page number,
+// page, checksum); the next header starts at the next sector boundary. SQLite plays a record back
+// only when its checksum holds, and stops at the first that fails. The first page 1 in it (whose
+// own checksum holds, played or not) holds the file's change counter when the interrupted
+// transaction began.
+void ReadRollbackJournal(QFile &f, repair::Repairer::Journal *out)
+{
     static const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
     const qint64 size = f.size();
     qint64 header = 0;
+    bool playing = true;
     while (header + 28 <= size && f.seek(header)) {
         const QByteArray h = f.read(28);
         if (h.size() < 28 || !h.startsWith(kMagic))
@@ -123,66 +279,60 @@ JournalPages ReadRollbackJournal(const QString &journal, bool wantPages)
         const quint32 seed = Be32(h, 12);
         const qint64 sector = Be32(h, 20);
         const qint64 pageSize = Be32(h, 24);
-        if (sector < 32 || sector > 65536 || pageSize < 512 || pageSize > 65536 ||
-            (pageSize & (pageSize - 1)) != 0)
+        if (sector < 32 || sector > 65536 || !ValidPageSize(pageSize))
             break;
+        if (!out->pageSize)
+            out->pageSize = pageSize;
         const qint64 recordSize = pageSize + 8;
         qint64 at = header + sector;
         // All ones: records up to the end; none: never synced, so none of them is played back.
         const qint64 n = records == 0xffffffffu ? (size - at) / recordSize : qint64(records);
+        if (!f.seek(at))
+            return;
         for (qint64 r = 0; r < n && at + recordSize <= size; ++r, at += recordSize) {
-            if (!f.seek(at))
-                return out;
-            const QByteArray pgno = f.read(4);
-            if (pgno.size() < 4)
-                return out;
-            const quint32 number = Be32(pgno, 0);
-            if (number != 1 && !wantPages)
-                continue;
-            const QByteArray rec = f.read(recordSize - 4);
-            if (rec.size() < recordSize - 4)
-                return out;
+            const QByteArray rec = f.read(recordSize);
+            if (rec.size() < recordSize)
+                return;
             quint32 sum = seed;
             for (qint64 i = pageSize - 200; i > 0; i -= 200)
-                sum += quint8(rec[i]);
-            if (sum != Be32(rec, pageSize))
-                return out;
-            if (number == 1 && !out.page1Counter) {
-                out.page1Counter = Be32(rec, 24);
-                out.page1 = rec.left(pageSize);
+                sum += quint8(rec[4 + i]);
+            if (sum != Be32(rec, 4 + pageSize)) {
+                playing = false;
+                continue;
             }
-            if (wantPages)
-                out.pages[number] << rec.left(pageSize);
-            else
-                return out;
+            const quint32 number = Be32(rec, 0);
+            const QByteArray page = rec.mid(4, pageSize);
+            if (number == 1 && !out->page1Counter) {
+                out->page1Counter = Be32(page, 24);
+                out->page1 = Digest(page);
+            }
+            if (playing)
+                out->pages[number] << PageDigest(number, page);
         }
         if (records == 0xffffffffu)
             break;
         header = (at + sector - 1) / sector * sector;
     }
-    return out;
 }
 
-// The pages a write-ahead log holds (header: magic, version, page size, checkpoint, two salts,
-// checksum; each frame: page number, size after commit, the salts, checksum, then the page).
-void ReadWal(const QString &wal, QHash<quint32, QList<QByteArray>> *pages)
+// A write-ahead log (header: magic, version, page size, checkpoint, two salts, checksum; each
+// frame: page number, size after commit, the salts, checksum, then the page).
+void ReadWal(QFile &f, repair::Repairer::Journal *out)
 {
-    QFile f(wal);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
     const QByteArray h = f.read(32);
     if (h.size() < 32 || (Be32(h, 0) & 0xfffffffeu) != 0x377f0682u)
         return;
     const qint64 pageSize = Be32(h, 8) == 1 ? 65536 : Be32(h, 8);
-    if (pageSize < 512 || pageSize > 65536)
+    if (!ValidPageSize(pageSize))
         return;
+    out->pageSize = pageSize;
     const QByteArray salts = h.mid(16, 8);
     for (;;) {
         const QByteArray frame = f.read(24 + pageSize);
         if (frame.size() < 24 + pageSize)
             return;
         if (frame.mid(8, 8) == salts)
-            (*pages)[Be32(frame, 0)] << frame.mid(24);
+            out->pages[Be32(frame, 0)] << PageDigest(Be32(frame, 0), frame.mid(24));
     }
 }
 
@@ -191,73 +341,74 @@ bool IsWal(const QString &keptName)
     return keptName.endsWith(QLatin1String("-wal"));
 }
 
-// Page 1 without what SQLite rewrites in it on any commit (the file format bytes a change of
-// journal mode sets, the change counter, the version it was written with).
-QByteArray Masked(QByteArray page)
+// Whether every page of the file (now) is the copy's page or one the journals would play, at
+// a page size the copy was digested at: the copy's own, or a journal's (SQLite plays a journal
+// at its page size, whatever the file's). A page past the copy's end may be zeros: SQLite grows
+// a file back to its size before the play.
+bool OfThePlay(const repair::Repairer::Pages &now, const repair::Repairer::Pages &copy,
+               const QList<repair::Repairer::Journal> &journals)
 {
-    for (int i : {18, 19})
-        page[i] = 0;
-    for (int i = 24; i < 28; ++i)
-        page[i] = 0;
-    for (int i = 92; i < 100; ++i)
-        page[i] = 0;
-    return page;
+    for (auto it = copy.pages.begin(); it != copy.pages.end(); ++it) {
+        const qint64 size = it.key();
+        if (now.size % size != 0 || !now.pages.contains(size))
+            continue;
+        const QList<quint64> &before = it.value();
+        const QList<quint64> &mine = now.pages[size];
+        const qint64 whole = copy.size / size;
+        const quint64 zeros = Digest(QByteArray(size, '\0'));
+        bool all = true;
+        for (qsizetype i = 0; all && i < mine.size(); ++i) {
+            if ((i < before.size() && mine[i] == before[i]) || (i >= whole && mine[i] == zeros))
+                continue;
+            all = std::any_of(journals.begin(), journals.end(), [&](const repair::Repairer::Journal &j) {
+                return j.pageSize == size && j.pages.value(quint32(i + 1)).contains(mine[i]);
+            });
+        }
+        if (all)
+            return true;
+    }
+    return false;
 }
 
-// Whether every page of the file is the copy's page or one the journals would play (a page past
-// the copy's end may be zeros: SQLite grows a file back to its size before the play).
-bool OfThePlay(const QString &file, const QString &copy, const QHash<quint32, QList<QByteArray>> &pages)
+// The record of the copy: its identity and what is known of its bytes.
+const QString kRecord = QStringLiteral(".pages");
+const QByteArray kRecordMagic("quorvan copy pages 1");
+
+QByteArray RecordBytes(const QString &identity, const repair::Repairer::Pages &pages)
 {
-    QFile f(file);
-    QFile c(copy);
-    if (!f.open(QIODevice::ReadOnly) || !c.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = c.read(100);
-    if (head.size() < 100)
-        return false;
-    const qint64 raw = (qint64(quint8(head[16])) << 8) | quint8(head[17]);
-    const qint64 pageSize = raw == 1 ? 65536 : raw;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || f.size() % pageSize != 0)
-        return false;
-    c.seek(0);
-    const qint64 copyPages = c.size() / pageSize;
-    const QByteArray zeros(pageSize, '\0');
-    for (quint32 p = 1; p <= quint32(f.size() / pageSize); ++p) {
-        QByteArray mine = f.read(pageSize);
-        QByteArray before = p <= copyPages ? c.read(pageSize) : QByteArray();
-        if (mine.size() != pageSize)
-            return false;
-        if (p == 1) {
-            mine = Masked(mine);
-            if (!before.isEmpty())
-                before = Masked(before);
-        }
-        if (mine == before || (p > copyPages && mine == zeros))
-            continue;
-        const QList<QByteArray> played = pages.value(p);
-        const bool found = std::any_of(played.begin(), played.end(), [&](const QByteArray &q) {
-            return (p == 1 ? Masked(q) : q) == mine;
-        });
-        if (!found)
-            return false;
-    }
-    return true;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kRecordMagic << identity << pages.size << pages.pageSize << bool(pages.counter)
+        << pages.counter.value_or(0) << pages.pages << pages.first;
+    return bytes;
 }
 
-// Every page the kept journals would play, by page number.
-QHash<quint32, QList<QByteArray>> PagesOf(const QList<std::pair<QString, QString>> &kept)
+std::optional<repair::Repairer::Pages> ReadRecord(const QString &path, const QString &identity)
 {
-    QHash<quint32, QList<QByteArray>> pages;
-    for (const auto &[path, name] : kept) {
-        if (IsWal(name)) {
-            ReadWal(path, &pages);
-            continue;
-        }
-        const JournalPages j = ReadRollbackJournal(path, true);
-        for (auto it = j.pages.begin(); it != j.pages.end(); ++it)
-            pages[it.key()] << it.value();
-    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QDataStream in(&f);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic;
+    QString recorded;
+    repair::Repairer::Pages pages;
+    bool hasCounter = false;
+    quint32 counter = 0;
+    in >> magic >> recorded >> pages.size >> pages.pageSize >> hasCounter >> counter >> pages.pages >>
+        pages.first;
+    if (in.status() != QDataStream::Ok || magic != kRecordMagic || recorded != identity)
+        return std::nullopt;
+    if (hasCounter)
+        pages.counter = counter;
     return pages;
+}
+
+// The copy with its own journal played, while it waits to take the copy's place.
+QString RolledName(const QString &name)
+{
+    return u'.' + name + QStringLiteral(".rolled-back");
 }
 
 QStringList MarkLines(const QString &dir)
@@ -320,9 +471,11 @@ Step Decide(const Found &f)
     // A folder whose copy went: one an earlier version was removing.
     if (!f.copyHeld)
         return Step::Drop;
-    // A journal whose page 1 shows it is another's is never played (an earlier version's mark
-    // does not tell how far it went): as long as the file is as copied, as before any play.
-    if (f.owner == Owner::Foreign && f.file == FileIs::AsCopied && f.stage != Stage::Copied &&
+    // A journal that is another's (its page size, or its page 1) is never played (an earlier
+    // version's mark does not tell how far it went): as long as the file is as copied, as before
+    // any play.
+    const bool foreign = f.owner == Owner::Foreign;
+    if (foreign && f.file == FileIs::AsCopied && f.stage != Stage::Copied &&
         f.stage != Stage::PuttingBack) {
         Found before = f;
         before.stage = Stage::Copied;
@@ -340,13 +493,13 @@ Step Decide(const Found &f)
         if (f.file != FileIs::AsCopied)
             return Step::KeepOther;
         if (f.beside == Beside::Kept)
-            return f.owner == Owner::Foreign ? Step::RemoveJournals : Step::MarkPlaying;
+            return foreign ? Step::RemoveJournals : Step::MarkPlaying;
         // The file's own journal (its page 1 shows it) went, or another came in its place: the
         // file is still the one killed while it wrote, and only its own journal mends it.
         if (f.owner == Owner::Own)
             return f.beside == Beside::None ? Step::RestoreJournals : Step::MoveStrayAside;
         if (f.beside == Beside::None)
-            return f.owner == Owner::Foreign ? Step::KeepUnusedForeign : Step::KeepUnusedGone;
+            return foreign ? Step::KeepUnusedForeign : Step::KeepUnusedGone;
         return Step::KeepUnusedReplaced;
     case Stage::Playing:
     case Stage::Checking:
@@ -357,25 +510,25 @@ Step Decide(const Found &f)
             return Step::KeepMissing;
         if (other)
             return Step::KeepOther;
-        if (f.stage != Stage::Playing) {
-            if (f.beside == Beside::Other)
-                return Step::MoveStrayAside;
-            // The kept journals beside the file again (put back with it): played again.
-            if (f.beside == Beside::Kept)
-                return Step::MarkPlaying;
-            if (f.stage == Stage::Checking)
-                return Step::Check;
-            return f.file == FileIs::AsCopied || f.owner == Owner::Own ? Step::Drop
-                                                                         : Step::KeepPlayed;
-        }
         if (f.beside == Beside::Other)
-            return f.file == FileIs::AsCopied && f.owner != Owner::Own ? Step::KeepUnusedReplaced
-                                                                      : Step::MoveStrayAside;
-        // SQLite deletes the journal once it has played it, before the outcome is recorded:
-        // the play goes again from the kept journals (playing them twice gives the same pages).
-        if (f.beside == Beside::None)
-            return Step::RestoreJournals;
-        return Step::Play;
+            return f.stage == Stage::Playing && f.file == FileIs::AsCopied && f.owner != Owner::Own
+                       ? Step::KeepUnusedReplaced
+                       : Step::MoveStrayAside;
+        // What an earlier version played of another's journal goes: the copy back.
+        if (foreign)
+            return Step::MarkPuttingBack;
+        if (f.stage == Stage::Playing) {
+            // SQLite deletes the journal once it has played it, before the outcome is recorded
+            // (or the clerk deleted it): the play goes again from the kept journals (playing
+            // them twice gives the same pages).
+            return f.beside == Beside::None ? Step::RestoreJournals : Step::Play;
+        }
+        // The kept journals beside the file again (put back with it): played again.
+        if (f.beside == Beside::Kept)
+            return Step::MarkPlaying;
+        if (f.stage == Stage::Checking)
+            return Step::Check;
+        return f.file == FileIs::AsCopied || f.owner == Owner::Own ? Step::Drop : Step::KeepPlayed;
     case Stage::PuttingBack:
         if (other)
             return Step::KeepOther;
@@ -401,6 +554,7 @@ const char *StepName(Step step)
     case Step::RestoreJournals: return "restore the journals";
     case Step::RemoveJournals: return "remove the journals";
     case Step::Check: return "check";
+    case Step::MarkPuttingBack: return "mark putting back";
     case Step::PutBack: return "put back";
     case Step::Drop: return "drop";
     case Step::MoveStrayAside: return "move a stray journal aside";
@@ -420,10 +574,22 @@ namespace {
 // Whether the kept journals went into the file at the stage: the file then opened with them.
 bool JournalsUsed(Step step, const Found &f)
 {
-    if (step == Step::KeepPlayed || f.copyRolledBack)
+    if (step == Step::KeepPlayed || step == Step::KeepPutBack || f.copyRolledBack)
         return true;
     return (step == Step::KeepMissing || step == Step::KeepOther) &&
            (f.stage == Stage::Checking || f.stage == Stage::Passed);
+}
+
+// Why a journal is not the file's own, in the clerk's words.
+QString ForeignWhy(const Found &f)
+{
+    if (f.journalPageSize && f.journalPageSize != f.copyPageSize)
+        return QStringLiteral("日志的页大小是%1字节，数据库文件的是%2字节")
+            .arg(f.journalPageSize)
+            .arg(f.copyPageSize);
+    if (f.journalCounter == f.copyCounter)
+        return QStringLiteral("日志记下的数据库文件开头与现在的不同");
+    return QStringLiteral("日志记下的修改次数是%1，数据库文件的是%2").arg(f.journalCounter).arg(f.copyCounter);
 }
 
 } // namespace
@@ -467,12 +633,7 @@ QString KeepText(Step step, const Found &f, const QString &dirPath, const QStrin
         return QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但它不属于现在的数据库文件"
                               "（%1），所以没有使用它。\n"
                               "数据库文件没有改动；启动前的数据库文件和没有使用的日志文件另存在“%2”。")
-            .arg(f.journalCounter == f.copyCounter
-                     ? QStringLiteral("日志记下的数据库文件开头与现在的不同")
-                     : QStringLiteral("日志记下的修改次数是%1，数据库文件的是%2")
-                           .arg(f.journalCounter)
-                           .arg(f.copyCounter),
-                 dir);
+            .arg(ForeignWhy(f), dir);
     case Step::KeepUnusedGone:
         return QStringLiteral("上次启动时数据库文件旁的日志文件已不在原处，程序没有用它修改数据库文件。\n"
                               "启动前的数据库文件和那个日志文件另存在“%1”。")
@@ -488,10 +649,13 @@ QString KeepText(Step step, const Found &f, const QString &dirPath, const QStrin
                               "程序已用它恢复了数据库，使用它之前的数据库文件和这个日志文件另存在“%1”。")
             .arg(dir);
     case Step::KeepPutBack:
-        return QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但它不属于现在的数据库文件"
-                              "（用它恢复后数据库未通过检查）。\n数据库文件已放回启动前的样子，日志文件没有使用；"
-                              "启动前的数据库文件和日志文件另存在“%1”。")
-                   .arg(dir) +
+        return QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，程序用它恢复了数据库文件，但%1，"
+                              "所以已把数据库文件放回使用日志之前的样子。\n"
+                              "使用日志之前的数据库文件和这个日志文件另存在“%2”。")
+                   .arg(f.owner == Owner::Foreign
+                            ? QStringLiteral("这个日志文件不属于现在的数据库文件（%1）").arg(ForeignWhy(f))
+                            : QStringLiteral("恢复后的数据库未通过检查"),
+                        dir) +
                (f.why.isEmpty() ? QString() : u'\n' + DetailLine(f.why));
     default:
         return QString();
@@ -539,6 +703,7 @@ void Repairer::Told(const QString &dir)
 void Repairer::Tidy()
 {
     const QDir root(m_place.tempRoot);
+    const QString name = QFileInfo(m_place.file).fileName();
     // Folders being made or removed when a start was cut off: nothing had touched the file yet,
     // or the folder was no longer wanted.
     for (const QFileInfo &d : root.entryInfoList({u'.' + kPrefix + u'*'},
@@ -548,14 +713,28 @@ void Repairer::Tidy()
     }
     for (const QString &dir : Folders()) {
         QDir d(dir);
+        const QString mark = MarkLines(dir).value(0);
+        const bool underWay = !mark.isEmpty() && mark != QLatin1String("tell");
+        if (!underWay) {
+            // Decided: the record is no longer wanted, and a copy made whole before the start
+            // was cut off takes the copy's place, as the text told says.
+            QFile::remove(dir + u'/' + kRecord);
+            const QString rolled = dir + u'/' + RolledName(name);
+            if (QFileInfo(rolled).isFile() &&
+                ::rename(QFile::encodeName(rolled).constData(),
+                         QFile::encodeName(dir + u'/' + name).constData()) == 0) {
+                SyncFolder(dir);
+                qInfo().noquote() << "the copy in" << dir << "has its own journal played";
+            }
+        }
         const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         bool holds = false;
         for (const QFileInfo &fi : files) {
-            if (fi.fileName() == kMark)
+            if (fi.fileName() == kMark || fi.fileName() == kRecord)
                 continue;
             holds = true;
-            const QString name = fi.fileName();
-            if (name.endsWith(QLatin1String("-journal")) || name.endsWith(QLatin1String("-wal"))) {
+            const QString fileName = fi.fileName();
+            if (fileName.endsWith(QLatin1String("-journal")) || fileName.endsWith(QLatin1String("-wal"))) {
                 const QString to = fi.absoluteFilePath() + kUnused;
                 if (!QFileInfo::exists(to) &&
                     ::rename(QFile::encodeName(fi.absoluteFilePath()).constData(),
@@ -611,6 +790,92 @@ std::optional<Repairer::Pending> Repairer::Under() const
     return std::nullopt;
 }
 
+bool Repairer::Pages::Has(const QList<qint64> &sizes) const
+{
+    return std::all_of(sizes.begin(), sizes.end(),
+                       [&](qint64 s) { return !ValidPageSize(s) || pages.contains(s); });
+}
+
+bool Repairer::Pages::Same(const Pages &other) const
+{
+    if (size != other.size)
+        return false;
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+        if (other.pages.contains(it.key()))
+            return it.value() == other.pages[it.key()] && first.value(it.key()) == other.first.value(it.key());
+    }
+    return false;
+}
+
+std::optional<Repairer::Pages> Repairer::PagesOf(const QString &path, const QList<qint64> &sizes,
+                                                 bool database) const
+{
+    const QString identity = Identity(path);
+    if (identity.isEmpty())
+        return std::nullopt;
+    QList<qint64> wanted = sizes;
+    if (const auto known = m_pages.find(identity); known != m_pages.end()) {
+        if (known->second.Has(sizes))
+            return known->second;
+        wanted += known->second.pages.keys();
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Digester digester(wanted, database);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        digester.Add(buffer.constData(), n);
+    }
+    return m_pages[identity] = digester.Finish();
+}
+
+std::optional<Repairer::Journal> Repairer::JournalOf(const QString &path) const
+{
+    const QString identity = Identity(path);
+    if (identity.isEmpty())
+        return std::nullopt;
+    if (const auto known = m_journals.find(identity); known != m_journals.end())
+        return known->second;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Journal j;
+    j.wal = IsWal(path.chopped(path.endsWith(kUnused) ? kUnused.size() : path.endsWith(kUsed) ? kUsed.size() : 0));
+    if (j.wal)
+        ReadWal(f, &j);
+    else
+        ReadRollbackJournal(f, &j);
+    return m_journals[identity] = j;
+}
+
+std::optional<Repairer::Pages> Repairer::CopyPages(const Pending &p, const QList<qint64> &sizes) const
+{
+    const QString identity = Identity(p.copy);
+    if (identity.isEmpty())
+        return std::nullopt;
+    if (const auto known = m_pages.find(identity); known == m_pages.end() || !known->second.Has(sizes)) {
+        // The record made with the copy; else (a folder of an earlier version, a copy changed
+        // since) the copy itself.
+        if (std::optional<Pages> record = ReadRecord(p.dir + u'/' + kRecord, identity);
+            record && record->Has(sizes))
+            m_pages[identity] = *record;
+    }
+    return PagesOf(p.copy, sizes, true);
+}
+
+bool Repairer::SameBytes(const QString &a, const QString &b) const
+{
+    const std::optional<Pages> x = PagesOf(a, {}, false);
+    const std::optional<Pages> y = x ? PagesOf(b, {}, false) : std::nullopt;
+    return x && y && x->Same(*y);
+}
+
 Found Repairer::Look() const
 {
     Found f;
@@ -637,43 +902,57 @@ Found Repairer::Look() const
         f.beside = same ? Beside::Kept : Beside::Other;
     }
 
-    // Whose the kept journals are.
-    const std::optional<quint32> copyCounter = ChangeCounter(p->copy);
-    bool unknown = p->kept.isEmpty();
-    bool foreign = false;
+    // What the kept journals tell, and the copy's pages at their page sizes too.
+    QList<Journal> journals;
+    QList<qint64> sizes;
     for (const auto &[kept, name] : p->kept) {
-        if (IsWal(name)) {
+        if (const std::optional<Journal> j = JournalOf(kept)) {
+            journals << *j;
+            sizes << j->pageSize;
+        }
+    }
+    const std::optional<Pages> copy = f.copyHeld ? CopyPages(*p, sizes) : std::nullopt;
+
+    // Whose the kept journals are. A journal of another page size is another file's; one of the
+    // file's own began at the copy's change count (page 1 not yet written: the very page 1 the
+    // journal holds) or one less (page 1 written since).
+    bool unknown = p->kept.isEmpty() || journals.size() < p->kept.size();
+    bool foreign = false;
+    for (const Journal &j : std::as_const(journals)) {
+        if (copy && copy->pageSize && j.pageSize && j.pageSize != copy->pageSize) {
+            foreign = true;
+            f.journalPageSize = j.pageSize;
+            f.copyPageSize = copy->pageSize;
+            continue;
+        }
+        if (j.wal || !j.page1Counter || !copy || !copy->counter) {
             unknown = true;
             continue;
         }
-        const JournalPages j = ReadRollbackJournal(kept, false);
-        if (!j.page1Counter || !copyCounter) {
-            unknown = true;
-            continue;
-        }
-        // The transaction began at the journal's count. A file whose page 1 was written since
-        // counts one more; one at the same count still has the very page 1 the journal holds.
-        QFile copy(p->copy);
-        const bool samePage1 =
-            copy.open(QIODevice::ReadOnly) && copy.read(j.page1.size()) == j.page1;
-        if (*copyCounter == *j.page1Counter + 1 || (*copyCounter == *j.page1Counter && samePage1))
+        const quint32 counter = *copy->counter;
+        if (counter == *j.page1Counter + 1 ||
+            (counter == *j.page1Counter && copy->first.contains(j.pageSize) &&
+             copy->first.value(j.pageSize) == j.page1))
             continue;
         foreign = true;
         f.journalCounter = *j.page1Counter;
-        f.copyCounter = *copyCounter;
+        f.copyCounter = counter;
     }
     f.owner = foreign ? Owner::Foreign : unknown ? Owner::Unknown : Owner::Own;
 
-    if (!f.filePresent)
+    if (!f.filePresent) {
         f.file = FileIs::Missing;
-    else if (!f.copyHeld)
+    } else if (!copy) {
         f.file = FileIs::Other;
-    else if (SameBytes(file, p->copy))
-        f.file = FileIs::AsCopied;
-    else if (OfThePlay(file, p->copy, PagesOf(p->kept)))
+    } else if (!m_played.isEmpty() && Identity(file) == m_played) {
         f.file = FileIs::OfThePlay;
-    else
-        f.file = FileIs::Other;
+    } else {
+        const std::optional<Pages> now = PagesOf(file, copy->pages.keys(), true);
+        f.file = !now                            ? FileIs::Other
+                 : now->Same(*copy)              ? FileIs::AsCopied
+                 : OfThePlay(*now, *copy, journals) ? FileIs::OfThePlay
+                                                  : FileIs::Other;
+    }
     return f;
 }
 
@@ -697,9 +976,11 @@ bool Repairer::WriteMark(const QString &dir, const QStringList &lines) const
 }
 
 // The copy of a file killed while it wrote (its journal its own by page 1) is no database on its
-// own: its journal is played into it, in a folder of its own, and it takes the copy's place
-// when the result checks out. Playing it into a copy that has it played already changes nothing.
-bool Repairer::RollBackCopy(const Pending &p)
+// own: its journal is played into it, in a folder of its own, and the result, once it checks
+// out, waits in the set-aside folder under a hidden name. It takes the copy's place only after
+// the folder is decided (the copy stays as set aside while the folder is under way, so a start
+// cut off here judges the file as before); Tidy finishes a rename cut off. Empty when it fails.
+QString Repairer::RollBackCopy(const Pending &p)
 {
     const QString name = QFileInfo(p.copy).fileName();
     const QString making = m_place.tempRoot + QStringLiteral("/.") + kPrefix + QStringLiteral("rollback");
@@ -716,20 +997,28 @@ bool Repairer::RollBackCopy(const Pending &p)
         sqlite3_close(db);
     }
     QString why;
+    const QString rolled = p.dir + u'/' + RolledName(name);
     ok = ok && JournalsBeside(making + u'/' + name).isEmpty() &&
-         m_place.check(making + u'/' + name, &why) && CopyFileOver(making + u'/' + name, p.copy);
+         m_place.check(making + u'/' + name, &why) &&
+         ::rename(QFile::encodeName(making + u'/' + name).constData(),
+                  QFile::encodeName(rolled).constData()) == 0;
     QDir(making).removeRecursively();
-    if (ok)
-        qInfo().noquote() << "the copy in" << p.dir << "has its own journal played";
-    return ok;
+    if (!ok)
+        return QString();
+    SyncFolder(p.dir);
+    return rolled;
 }
 
 bool Repairer::Keep(Step step, Found found, const Pending &p)
 {
+    QString rolled;
     if (found.owner == Owner::Own && found.copyHeld &&
         (step == Step::KeepMissing || step == Step::KeepOther || step == Step::KeepUnusedGone ||
          step == Step::KeepUnusedReplaced))
-        found.copyRolledBack = RollBackCopy(p);
+        rolled = RollBackCopy(p);
+    else
+        QFile::remove(p.dir + u'/' + RolledName(QFileInfo(p.copy).fileName()));
+    found.copyRolledBack = !rolled.isEmpty();
     // A file gone with the kept journals still beside it: they are in the folder.
     if (step == Step::KeepMissing && found.beside == Beside::Kept) {
         for (const QString &j : JournalsBeside(m_place.file))
@@ -742,7 +1031,16 @@ bool Repairer::Keep(Step step, Found found, const Pending &p)
                 MoveFile(kept, used, nullptr);
         }
     }
-    return WriteMark(p.dir, {QStringLiteral("tell"), KeepText(step, found, p.dir, m_place.shown)});
+    if (!WriteMark(p.dir, {QStringLiteral("tell"), KeepText(step, found, p.dir, m_place.shown)}))
+        return false;
+    // Decided: what follows only tidies (and the next start's Tidy does it when cut off).
+    if (!rolled.isEmpty() && ::rename(QFile::encodeName(rolled).constData(),
+                                      QFile::encodeName(p.copy).constData()) == 0) {
+        SyncFolder(p.dir);
+        qInfo().noquote() << "the copy in" << p.dir << "has its own journal played";
+    }
+    QFile::remove(p.dir + u'/' + kRecord);
+    return true;
 }
 
 bool Repairer::Do(Step step, Problem *problem)
@@ -750,10 +1048,187 @@ bool Repairer::Do(Step step, Problem *problem)
     return Do(step, Look(), problem);
 }
 
-bool Repairer::Do(Step step, const Found &found, Problem *problem)
+namespace {
+
+// What the system said when a file could not be made or renamed.
+QString SystemWhy(const QString &what, int err, const QString &path)
+{
+    return what.arg(Native(path)) + ErrnoReason(err, path);
+}
+
+// What failed in SQLite's play, by its extended error code: reading, writing (deleting the
+// journal is writing into the folder), opening; empty when it does not say.
+QString PlayFailure(int rc, const QString &file, const QString &real)
+{
+    const QString f = Native(file);
+    switch (rc) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_FSTAT:
+    case SQLITE_IOERR_ACCESS:
+    case SQLITE_IOERR_MMAP:
+        return QStringLiteral("无法读取数据库文件“%1”或它的日志文件").arg(f);
+    case SQLITE_IOERR_DELETE:
+    case SQLITE_IOERR_DELETE_NOENT:
+        return QStringLiteral("无法删除用过的日志文件（在文件夹“%1”中）")
+            .arg(Native(QFileInfo(real).absolutePath()));
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_FULL:
+        return QStringLiteral("无法写入数据库文件“%1”").arg(f);
+    default:
+        break;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_READONLY:
+        return QStringLiteral("无法写入数据库文件“%1”").arg(f);
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return QStringLiteral("无法打开数据库文件“%1”或它的日志文件").arg(f);
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件“%1”时出错").arg(f);
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+// The file and its journals copied into a folder made under a hidden name and renamed into
+// place once whole; the copy's pages digested as they pass, and recorded beside it.
+bool Repairer::SetAside(Problem *problem)
 {
     const QString &file = m_place.file;
     const QString name = QFileInfo(file).fileName();
+    const QString dir = NewFolder();
+    const QString making = m_place.tempRoot + QStringLiteral("/.") + QFileInfo(dir).fileName();
+    const QStringList journals = JournalsBeside(file);
+    QList<qint64> sizes;
+    for (const QString &j : journals)
+        sizes << JournalPageSize(j, j.endsWith(QLatin1String("-wal")));
+
+    QString why;
+    bool ok = QDir().mkpath(m_place.tempRoot) || QFileInfo(m_place.tempRoot).isDir();
+    if (!ok || ::mkdir(QFile::encodeName(making).constData(), 0777) != 0) {
+        why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, making);
+        ok = false;
+    }
+    const QString before = Identity(file);
+    Digester digester(sizes, true);
+    ok = ok && CopyFileOver(file, making + u'/' + name, &why,
+                            [&](const char *data, qint64 n) { digester.Add(data, n); });
+    const Pages pages = digester.Finish();
+    const QString copyIdentity = Identity(making + u'/' + name);
+    if (ok && !WriteFileBytes(making + u'/' + kRecord, RecordBytes(copyIdentity, pages), &why))
+        ok = false;
+    for (const QString &j : journals) {
+        Digester same({}, false);
+        ok = ok && CopyFileOver(j, making + u'/' + QFileInfo(j).fileName() + kUnused, &why,
+                                [&](const char *data, qint64 n) { same.Add(data, n); });
+        if (ok) {
+            const Pages journal = same.Finish();
+            m_pages[Identity(j)] = journal;
+            m_pages[Identity(making + u'/' + QFileInfo(j).fileName() + kUnused)] = journal;
+        }
+    }
+    if (ok && !WriteMark(making, {QStringLiteral("copied")})) {
+        ok = false;
+        why = SystemWhy(QStringLiteral("无法写入文件“%1”："), FolderWriteError(making + u'/' + kMark),
+                        making + u'/' + kMark);
+    }
+    if (ok && ::rename(QFile::encodeName(making).constData(), QFile::encodeName(dir).constData()) != 0) {
+        ok = false;
+        why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, dir);
+    }
+    if (!ok) {
+        QDir(making).removeRecursively();
+        problem->what = QStringLiteral("数据库文件旁有上次中断时留下的日志文件，使用它之前要先把数据库和日志另存一份，"
+                                       "但无法另存（数据库和日志都没有改动）：") +
+                        why.simplified();
+        problem->detail.clear();
+        problem->code.clear();
+        return false;
+    }
+    SyncFolder(m_place.tempRoot);
+    // What this start read it knows: the file, unchanged while it was copied, is the copy.
+    m_pages[copyIdentity] = pages;
+    if (!before.isEmpty() && Identity(file) == before)
+        m_pages[before] = pages;
+    qInfo().noquote() << "set aside before the journal is played:" << dir;
+    return true;
+}
+
+// SQLite plays the journals beside the file as it opens it. What it played this start knows
+// without reading the file again: the file as the play left it.
+bool Repairer::Play(const Pending &p, Problem *problem)
+{
+    const QString &file = m_place.file;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QString why;
+    int err = 0;
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 2000);
+        // Reading the schema plays a rollback journal; a write-ahead log goes into the file when
+        // the file leaves that mode.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && QFileInfo::exists(file + QStringLiteral("-wal")))
+            rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        err = db ? sqlite3_system_errno(db) : 0;
+        if (db && rc == SQLITE_CANTOPEN)
+            rc = sqlite3_extended_errcode(db);
+    }
+    sqlite3_close(db);
+    const int primary = rc & 0xff;
+    if (rc == SQLITE_OK) {
+        // SQLite removes a journal once it has played it. What it left beside the file it did
+        // not take for a hot journal: it would be overwritten by the next write, and the folder
+        // keeps its copy.
+        const QStringList left = JournalsBeside(file);
+        if (left.isEmpty())
+            m_played = Identity(file);
+        for (const QString &j : left) {
+            qInfo().noquote() << "not a journal that SQLite plays:" << j;
+            QFile::remove(j);
+        }
+        qInfo().noquote() << "the journal beside" << file << "is played";
+        return WriteMark(p.dir, {QStringLiteral("checking")}) ||
+               (problem->what = QStringLiteral("无法写入文件“%1”。").arg(Native(p.dir + u'/' + kMark)),
+                false);
+    }
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        qInfo().noquote() << "the file does not open after its journal:" << why;
+        return WriteMark(p.dir, {QStringLiteral("put back"), why}) ||
+               (problem->what = QStringLiteral("无法写入文件“%1”。").arg(Native(p.dir + u'/' + kMark)),
+                false);
+    }
+    // What failed, and why the system refused it: a read-only or full disk, no permission.
+    const QString failed = PlayFailure(rc, m_place.shown, file);
+    if (!failed.isEmpty()) {
+        const QString reason = err                      ? ErrnoReason(err, file)
+                               : primary == SQLITE_FULL ? ErrnoReason(ENOSPC, file)
+                               : primary == SQLITE_READONLY
+                                   ? QStringLiteral("数据库文件是只读的。")
+                                   : QString();
+        problem->what = QStringLiteral("用数据库文件旁留下的日志文件恢复数据库时%1").arg(failed) +
+                        (reason.isEmpty() ? QStringLiteral("。") : u'：' + reason);
+    } else {
+        problem->what.clear();
+    }
+    problem->detail = why;
+    problem->code = QString::number(rc);
+    return false;
+}
+
+bool Repairer::Do(Step step, const Found &found, Problem *problem)
+{
+    const QString &file = m_place.file;
     const std::optional<Pending> p = Under();
     auto fail = [&](const QString &what, const QString &detail = QString()) {
         problem->what = what;
@@ -768,34 +1243,8 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
     switch (step) {
     case Step::Open:
         return true;
-    case Step::SetAside: {
-        const QString dir = NewFolder();
-        const QString making = m_place.tempRoot + QStringLiteral("/.") + QFileInfo(dir).fileName();
-        QString why;
-        bool ok = QDir().mkpath(making);
-        if (!ok)
-            why = QStringLiteral("无法建立文件夹“%1”。").arg(Native(making));
-        ok = ok && CopyFileOver(file, making + u'/' + name, &why);
-        for (const QString &j : JournalsBeside(file))
-            ok = ok && CopyFileOver(j, making + u'/' + QFileInfo(j).fileName() + kUnused, &why);
-        if (ok && !WriteMark(making, {QStringLiteral("copied")})) {
-            ok = false;
-            why = QStringLiteral("无法写入文件“%1”。").arg(Native(making + u'/' + kMark));
-        }
-        if (ok && !QDir().rename(making, dir)) {
-            ok = false;
-            why = QStringLiteral("无法建立文件夹“%1”。").arg(Native(dir));
-        }
-        if (!ok) {
-            QDir(making).removeRecursively();
-            return fail(QStringLiteral("数据库文件旁有上次中断时留下的日志文件，使用它之前要先把数据库和日志另存一份，"
-                                       "但无法另存（数据库和日志都没有改动）。"),
-                        why);
-        }
-        SyncFolder(m_place.tempRoot);
-        qInfo().noquote() << "set aside before the journal is played:" << dir;
-        return true;
-    }
+    case Step::SetAside:
+        return SetAside(problem);
     case Step::MoveJournalsAside:
     case Step::MoveStrayAside: {
         // The folder is told of before the journals move in: a start cut off on the way leaves
@@ -805,9 +1254,11 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
         const QString text = KeepText(step, found, dir, m_place.shown);
         if (!QDir().mkpath(making) || !WriteMark(making, {QStringLiteral("tell"), text}) ||
             !QDir().rename(making, dir)) {
+            const int err = FolderWriteError(making);
             QDir(making).removeRecursively();
             return fail(QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但无法把它移开"
-                                       "（无法建立文件夹“%1”）。").arg(Native(dir)));
+                                       "（无法建立文件夹“%1”：%2）。")
+                            .arg(Native(dir), ErrnoReason(err, dir).chopped(1)));
         }
         SyncFolder(m_place.tempRoot);
         for (const QString &j : JournalsBeside(file)) {
@@ -831,43 +1282,8 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
     switch (step) {
     case Step::MarkPlaying:
         return WriteMark(dir, {QStringLiteral("playing")}) || markFailed(dir);
-    case Step::Play: {
-        sqlite3 *db = nullptr;
-        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                                 nullptr);
-        QString why;
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, 2000);
-            // Reading the schema plays a rollback journal; a write-ahead log goes into the
-            // file when the file leaves that mode.
-            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK && QFileInfo::exists(file + QStringLiteral("-wal")))
-                rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        }
-        if (rc != SQLITE_OK)
-            why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        const int primary = rc & 0xff;
-        if (rc == SQLITE_OK) {
-            // What SQLite left beside the file it did not take for a hot journal: it would be
-            // overwritten by the next write, and the folder keeps its copy.
-            for (const QString &j : JournalsBeside(file)) {
-                qInfo().noquote() << "not a journal that SQLite plays:" << j;
-                QFile::remove(j);
-            }
-            qInfo().noquote() << "the journal beside" << file << "is played";
-            return WriteMark(dir, {QStringLiteral("checking")}) || markFailed(dir);
-        }
-        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-            qInfo().noquote() << "the file does not open after its journal:" << why;
-            return WriteMark(dir, {QStringLiteral("put back"), why}) || markFailed(dir);
-        }
-        problem->what.clear();
-        problem->detail = why;
-        problem->code = QString::number(rc);
-        return false;
-    }
+    case Step::Play:
+        return Play(*p, problem);
     case Step::RestoreJournals:
         for (const auto &[kept, beside] : p->kept) {
             QString why;
@@ -891,15 +1307,22 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
         }
         return WriteMark(dir, {QStringLiteral("put back"), why}) || markFailed(dir);
     }
+    case Step::MarkPuttingBack:
+        return WriteMark(dir, {QStringLiteral("put back")}) || markFailed(dir);
     case Step::PutBack: {
         for (const QString &j : BesideAndShm(file))
             QFile::remove(j);
         QString why;
         if (!CopyFileOver(p->copy, file, &why))
-            return fail(QStringLiteral("用数据库文件旁留下的日志文件恢复后，数据库文件“%1”未通过检查，"
+            return fail(QStringLiteral("用数据库文件旁留下的日志文件恢复后，数据库文件“%1”不能使用，"
                                        "而启动前的数据库文件无法放回原处。")
                             .arg(Native(m_place.shown)),
                         p->why + u'\n' + why);
+        // The copy's bytes, now in the file's place.
+        if (const auto known = m_pages.find(Identity(p->copy)); known != m_pages.end()) {
+            const Pages copy = known->second;
+            m_pages[Identity(file)] = copy;
+        }
         qInfo().noquote() << "the copy set aside in" << dir << "is put back";
         return true;
     }

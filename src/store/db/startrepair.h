@@ -13,11 +13,20 @@
 // each step out and records what is about to happen before it happens, so a start cut off at
 // any point leaves a state that the next start's Decide() goes on from. Nothing in a set-aside
 // folder bears a name that SQLite plays: a journal kept there ends in ".未使用" or ".已使用".
+//
+// Each file is read once a start: the digests of the copy's pages, its size and change count
+// are recorded beside it when it is made (".pages"), and what a start has read or written
+// itself it knows for as long as the file's identity (device, number, size and times) holds.
 
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -59,9 +68,9 @@ enum class Beside {
 };
 // What the kept journals tell of whose they are.
 enum class Owner {
-    Own,     // a rollback journal whose page 1 began at the copy's change count
-    Foreign, // a rollback journal whose page 1 began at another change count
-    Unknown  // no page 1, or a write-ahead log: it cannot tell
+    Own,     // a rollback journal whose page 1 is the copy's, or at the copy's change count less one
+    Foreign, // another page size than the copy's, or page 1 at another change count
+    Unknown  // no page 1, or a write-ahead log, of the copy's page size: it cannot tell
 };
 
 struct Found
@@ -75,6 +84,8 @@ struct Found
     Owner owner = Owner::Unknown;
     quint32 journalCounter = 0; // for Foreign: the counter in the journal's page 1
     quint32 copyCounter = 0;    // and the copy's
+    qint64 journalPageSize = 0; // for Foreign by its page size: the journal's
+    qint64 copyPageSize = 0;    // and the copy's
     QString why;                // for PuttingBack: why the played file failed
     bool copyRolledBack = false; // the kept copy has its own journal played into it
 };
@@ -88,6 +99,7 @@ enum class Step {
     RestoreJournals,    // the journals beside a (part-)played file went: put the kept ones back
     RemoveJournals,     // remove the journals beside the file (the folder keeps their copies)
     Check,              // the full check of the played file; record the outcome
+    MarkPuttingBack,    // record that the copy goes back: the file holds a play of another's journal
     PutBack,            // the copy back in the file's place, no journal beside
     Drop,               // remove the folder: the journals were the file's own and are played
     MoveStrayAside,     // another journal came beside a file under repair: into a folder of its own
@@ -97,7 +109,8 @@ enum class Step {
     KeepUnusedGone,     // keep and tell: the journals went before they were played
     KeepUnusedReplaced, // keep and tell: other journals are beside the file now
     KeepPlayed,         // keep and tell: journals that cannot tell whose they are were played
-    KeepPutBack         // keep and tell: the played file failed the check, the copy is back
+    KeepPutBack         // keep and tell: the played file failed the check or the journal was
+                        // another's; the copy is back
 };
 
 // The next step from what a start finds.
@@ -118,8 +131,9 @@ struct Place
     std::function<bool(const QString &, QString *)> check;
 };
 
-// Why a start cannot go on: a message (what, with SQLite's detail), or SQLite's error number when
-// the file could not be opened.
+// Why a start cannot go on: a message (what, with SQLite's detail), and SQLite's error number
+// when the file could not be opened or played (what then says what failed and the system's
+// reason, when known).
 struct Problem
 {
     QString what;
@@ -157,18 +171,55 @@ public:
     // The clerk has been told of the folder.
     static void Told(const QString &dir);
 
+    // What is known of a file's bytes: its size, the page size and change count its header gives
+    // (a database's), and at each page size the digest of every page (the last may be short;
+    // page 1 without what SQLite rewrites on any commit) and of page 1 as it is.
+    struct Pages
+    {
+        qint64 size = 0;
+        qint64 pageSize = 0;
+        std::optional<quint32> counter;
+        QMap<qint64, QList<quint64>> pages;
+        QMap<qint64, quint64> first;
+        bool Has(const QList<qint64> &sizes) const;
+        bool Same(const Pages &other) const; // byte for byte
+    };
+    // What a journal tells: its page size, the change count in its page 1 and that page's digest
+    // (a rollback journal's), and the digests of every page it would play, by number.
+    struct Journal
+    {
+        bool wal = false;
+        qint64 pageSize = 0;
+        std::optional<quint32> page1Counter;
+        quint64 page1 = 0;
+        QHash<quint32, QSet<quint64>> pages;
+    };
+
 private:
     struct Pending;
     std::optional<Pending> Under() const;
     QString NewFolder() const;
     bool WriteMark(const QString &dir, const QStringList &lines) const;
     bool Keep(Step step, Found found, const Pending &p);
-    bool RollBackCopy(const Pending &p);
+    QString RollBackCopy(const Pending &p);
+    bool SetAside(Problem *problem);
+    bool Play(const Pending &p, Problem *problem);
     bool Do(Step step, const Found &found, Problem *problem);
+
+    // Read at most once a start: a file's pages at the page sizes given (its own always among
+    // them), a journal's, the copy's (from its record when it has one).
+    std::optional<Pages> PagesOf(const QString &path, const QList<qint64> &sizes, bool database) const;
+    std::optional<Journal> JournalOf(const QString &path) const;
+    std::optional<Pages> CopyPages(const Pending &p, const QList<qint64> &sizes) const;
+    bool SameBytes(const QString &a, const QString &b) const;
 
     Place m_place;
     QList<Step> m_steps;
     QString m_checked; // the fingerprint of the file when the repair's check passed
+    QString m_played;  // the identity of the file as this start's play of the kept journals left it
+    // By a file's identity: what this start read or wrote of it.
+    mutable std::map<QString, Pages> m_pages;
+    mutable std::map<QString, Journal> m_journals;
 };
 
 } // namespace repair

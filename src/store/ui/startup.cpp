@@ -292,15 +292,21 @@ std::optional<int> Main(const StartupHooks &hooks, std::unique_ptr<QLockFile> &i
     QStringList notes;
     QStringList noteDirs;
     auto report = [&](const QString &text, MsgKind kind) {
-        for (const QString &d : std::as_const(noteDirs))
-            repair::Repairer::Told(d);
         QStringList all = notes;
         if (!text.isEmpty())
             all.prepend(text);
+        const QStringList dirs = noteDirs;
         notes.clear();
         noteDirs.clear();
-        if (!all.isEmpty())
-            ReportMessage(all.join(u'\n'), kind);
+        if (all.isEmpty())
+            return;
+        ReportMessage(all.join(u'\n'), kind);
+        // Told once the clerk has closed the box: a box a request to end closed, or a start
+        // ended while it showed, leaves the folders to be told at the next start.
+        if (!TerminationRequested()) {
+            for (const QString &d : dirs)
+                repair::Repairer::Told(d);
+        }
     };
     auto refuse = [&](const QString &text) {
         report(text, MsgKind::Error);
@@ -334,7 +340,8 @@ std::optional<int> Main(const StartupHooks &hooks, std::unique_ptr<QLockFile> &i
     const QString copiesLine = CopiesLine(repairer);
     if (!repaired) {
         if (!problem.code.isEmpty())
-            return refuse(ProblemText(OpenProblem(path, problem.code),
+            return refuse(ProblemText(problem.what.isEmpty() ? OpenProblem(path, problem.code)
+                                                             : problem.what,
                                       problem.detail + QStringLiteral("，错误号") + problem.code,
                                       {BackupLine(file), copiesLine}));
         return refuse(ProblemText(problem.what, problem.detail, {copiesLine}));
@@ -372,7 +379,8 @@ std::optional<int> Main(const StartupHooks &hooks, std::unique_ptr<QLockFile> &i
             why = db.LastError();
         return refuse(QStringLiteral("无法建立数据库连接！\n") + why);
     }
-    // Told once the file is whole and has its tables: a start ended at the message finds it so.
+    // Told once the file is whole and has its tables: a start ended at the message finds it so,
+    // and tells it again.
     report(QString(), MsgKind::Warning);
     // A request to end that closed the message ends the start too.
     if (TerminationRequested()) {
