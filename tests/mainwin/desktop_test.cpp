@@ -244,7 +244,7 @@ TEST_F(SlipWindowTest, SlipPrintsTheSameAtEveryWindowSize)
     ASSERT_GE(maximized.size(), 5) << Dump(maximized);
     const double shownMax = shownFontPerPageWidth(kPayer);
 
-    for (const QSize &size : {QSize(1100, 800), QSize(1300, 700)}) {
+    for (const QSize &size : {QSize(1100, 800), QSize(1300, 700), QSize(420, 300)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         ASSERT_NO_FATAL_FAILURE(resizeTo(size));
         ASSERT_FALSE(HasFailure());
