@@ -241,7 +241,13 @@ TEST_F(SlipWindowTest, SlipPrintsTheSameAtEveryWindowSize)
     ASSERT_FALSE(HasFailure());
     fill();
     const QList<PrintedWord> maximized = print(QStringLiteral("maximized.pdf"));
-    ASSERT_GE(maximized.size(), 5) << Dump(maximized);
+    QStringList texts;
+    for (const PrintedWord &pw : maximized)
+        texts << pw.text;
+    // The date boxes hold their words whole, each on one line.
+    ASSERT_EQ(texts.mid(0, 5),
+              (QStringList{"贰零贰陆", "壹拾贰", "壹拾贰", "北京某某公司", "贰仟伍佰元整"}))
+        << Dump(maximized);
     const double shownMax = shownFontPerPageWidth(kPayer);
 
     for (const QSize &size : {QSize(1100, 800), QSize(1300, 700), QSize(420, 300)}) {
