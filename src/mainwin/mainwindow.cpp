@@ -118,6 +118,13 @@ QRect pxRect(const QRect &tw, int tpp)
                  pxOf(tw.height(), tpp));
 }
 
+// The tab control in a window of this outer size, twips.
+QRect sstRectFor(int outerW, int outerH)
+{
+    const page::MainLayoutDesign d;
+    return QRect(0, d.sstTop, outerW - 80, outerH - 1000);
+}
+
 } // namespace
 
 MainWindow::MainWindow(store::AppContext *ctx, QWidget *parent)
@@ -661,20 +668,43 @@ void MainWindow::layoutWindowContents()
     const QSize outerPx = isVisible() ? frameGeometry().size() : size();
     const int outerW = outerPx.width() * m_tpp;
     const int outerH = outerPx.height() * m_tpp;
-    const page::MainLayoutDesign d;
-    const QRect sst(0, d.sstTop, outerW - 80, outerH - 1000);
+    const QRect sst = sstRectFor(outerW, outerH);
     m_sst->setGeometry(pxRect(sst, m_tpp));
     m_lbl->setGeometry(pxOf(20, m_tpp), pxOf(sst.y() + sst.height() + 20, m_tpp),
                        pxOf(sst.width() - 40, m_tpp), m_lbl->sizeHint().height());
 }
 
-void MainWindow::layoutPrintTab()
+page::MainLayoutDesign MainWindow::printTabDesign() const
 {
-    QWidget *pic = m_pic[0];
     page::MainLayoutDesign d;
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent) * m_tpp;
     d.vsWidth = extent;
     d.phsHeight = extent;
+    return d;
+}
+
+double MainWindow::screenFrameWidth(const page::MainLayoutDesign &d) const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    if (!s)
+        return m_pfrm->twWidth();
+    const QRect g = s->geometry();
+    const page::MainLayout screen = page::computeMainLayout(
+        g.size(), s->availableGeometry().translated(-g.topLeft()), m_tpp, d);
+    // The tab control of that window in whole pixels, as the window's own is placed, and its
+    // page narrower by the tab control's frame (known once the tab control is laid out).
+    const int sstPx = pxOf(sstRectFor(screen.main.width(), screen.main.height()).width(), m_tpp);
+    const int tabFramePx = m_sst->isVisible() ? qMax(0, m_sst->width() - m_pic[0]->width()) : 0;
+    const int picW = (sstPx - tabFramePx) * m_tpp;
+    page::MainLayout l;
+    page::computeTabPageLayout(l, picW, 0, picW, d);
+    return l.pfrm.width();
+}
+
+void MainWindow::layoutPrintTab()
+{
+    QWidget *pic = m_pic[0];
+    const page::MainLayoutDesign d = printTabDesign();
     const int picW = pic->width() * m_tpp;
     const int picH = pic->height() * m_tpp;
     page::MainLayout l;
@@ -682,15 +712,25 @@ void MainWindow::layoutPrintTab()
 
     const double oldFrameW = m_pfrm->twWidth();
     const bool wasFitted = oldFrameW > 0 && PG()->twWidth() == oldFrameW;
+    const double oldLayoutW = m_pfrm->layoutTwWidth();
     m_pfrm->setTwipGeometry(l.pfrm.x(), l.pfrm.y(), l.pfrm.width(), l.pfrm.height());
+    // The zoom, the printer's font fitting and the sizes written back into the rows rest on the
+    // frame of the window laid out over the screen, whatever size the window has now.
+    m_pfrm->setLayoutTwWidth(screenFrameWidth(d));
     m_phs->setGeometry(pxRect(l.phs, m_tpp));
     m_vs->setGeometry(pxRect(l.vs, m_tpp));
     m_hs->setGeometry(pxRect(QRect(0, kHsTop, l.hs.width(), kHsHeight), m_tpp));
     m_frm[1]->setGeometry(pxRect(QRect(l.frm1.x(), 0, l.frm1.width(), kBandHeight), m_tpp));
     m_vs->raise();
-    // A page that filled the frame's width keeps filling it when the frame changes.
-    if (wasFitted && l.pfrm.width() != oldFrameW && m_loaded)
-        page::ZoomPage(*this, page::FitWidthStep(PG()->twWidth(), l.pfrm.width()));
+    if (!m_loaded)
+        return;
+    // A page that filled the frame's width keeps filling it when the frame changes, zoomed
+    // below or above 1; on another screen its fields are made again at the new zoom.
+    bool rebuilt = false;
+    if (wasFitted && l.pfrm.width() != oldFrameW)
+        rebuilt = page::ZoomPage(*this, page::FitWidthStep(PG()->twWidth(), l.pfrm.width()));
+    if (!rebuilt && m_pfrm->layoutTwWidth() != oldLayoutW)
+        page::RescalePage(*this);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)

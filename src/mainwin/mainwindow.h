@@ -6,6 +6,7 @@
 #include "mainwin/popupmenus.h"
 #include "mainwin/printing.h"
 #include "page/pageviewhost.h"
+#include "page/pageviewlayout.h"
 
 #include <QMainWindow>
 
@@ -173,6 +174,11 @@ private:
     void connectContext();
     void layoutWindowContents();
     void layoutPrintTab();
+    // The design sizes of the first tab page, the scroll bars as thick as the style draws them.
+    page::MainLayoutDesign printTabDesign() const;
+    // Width of the page frame, twips, in the window laid out over the whole screen (as the
+    // maximized window has it), whatever size the window has now.
+    double screenFrameWidth(const page::MainLayoutDesign &d) const;
     void formLoadAfterShow();
     // A close asked for while it could not be done (a command ran) is done now.
     void closeIfPending();
@@ -225,7 +231,6 @@ private:
     bool m_loadScheduled = false;
     bool m_closePending = false;
     bool m_unloaded = false;
-    double m_frameWidthTw = 0;
 };
 
 // Builds the main window on a context of its own and shows it (the start-up's main window).

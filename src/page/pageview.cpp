@@ -265,7 +265,8 @@ void PageFrame::applyPlacement(const PagePlacement &p)
 
 double PageFrame::zoom() const
 {
-    return m_twW > 0 ? m_page->twWidth() / m_twW : 1.0;
+    const double base = layoutTwWidth();
+    return base > 0 ? m_page->twWidth() / base : 1.0;
 }
 
 void PageFrame::scrollToBars()

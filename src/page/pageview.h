@@ -117,11 +117,17 @@ public:
     double twHeight() const { return m_twH; }
     // Frame position in its parent and size, twips.
     void setTwipGeometry(int left, int top, int width, int height);
+    // The width the window's layout gives the frame on its screen (as in the maximized window),
+    // twips; the frame's own width until one is set. The zoom is the page's width over it, so
+    // the fonts on the page, the sizes written back into the rows and the print rest on the
+    // screen and not on how large the window is now; the frame itself only shows and clips.
+    double layoutTwWidth() const { return m_layoutW > 0 ? m_layoutW : m_twW; }
+    void setLayoutTwWidth(double width) { m_layoutW = width; }
 
     // The page as its placement: size, position and the bars' states.
     PagePlacement placement() const;
     void applyPlacement(const PagePlacement &p);
-    double zoom() const; // page width / frame width
+    double zoom() const; // page width / layout width
     // The slip's width / height, which the page keeps through every zoom (0 = unknown).
     double slipRatio() const { return m_slipRatio; }
     void setSlipRatio(double r) { m_slipRatio = r; }
@@ -135,6 +141,7 @@ private:
     QScrollBar *m_phs = nullptr;
     double m_twW = 0;
     double m_twH = 0;
+    double m_layoutW = 0;
     double m_slipRatio = 0;
     bool m_applying = false;
 };

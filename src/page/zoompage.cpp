@@ -5,6 +5,8 @@
 #include "page/zoom.h"
 #include "store/model/context.h"
 
+#include <functional>
+
 namespace page {
 
 namespace {
@@ -12,7 +14,25 @@ namespace {
 void publishWidths(PageHost &host)
 {
     PageFrame &f = host.pageFrame();
-    host.context().SetPageWidths(f.page()->twWidth(), f.twWidth());
+    host.context().SetPageWidths(f.page()->twWidth(), f.layoutTwWidth());
+}
+
+// The page hidden while its fields are made again at its scale (after place, when given), their
+// values kept, and redrawn.
+void rebuildPage(PageHost &host, const std::function<void()> &place)
+{
+    PageFrame &f = host.pageFrame();
+    PageView *pg = f.page();
+    pg->setVisible(false);
+    const FieldValues values = host.saveFieldValues();
+    if (place)
+        place();
+    publishWidths(host);
+    host.reloadFields();
+    host.O2_Click(0);
+    host.O2_Click(4);
+    host.restoreFieldValues(values);
+    pg->setVisible(true);
 }
 
 } // namespace
@@ -37,17 +57,15 @@ bool ZoomPage(PageHost &host, double zoom)
     const auto plan = PlanZoomPage(f.placement(), f.twWidth(), f.twHeight(), zoom, f.slipRatio());
     if (!plan)
         return false;
-    PageView *pg = f.page();
-    pg->setVisible(false);
-    const FieldValues values = host.saveFieldValues();
-    f.applyPlacement(*plan);
-    publishWidths(host);
-    host.reloadFields();
-    host.O2_Click(0);
-    host.O2_Click(4);
-    host.restoreFieldValues(values);
-    pg->setVisible(true);
+    rebuildPage(host, [&] { f.applyPlacement(*plan); });
     return true;
+}
+
+void RescalePage(PageHost &host)
+{
+    if (!(host.pageFrame().page()->twWidth() > 0))
+        return;
+    rebuildPage(host, {});
 }
 
 bool ZoomButton(PageHost &host, int index)

@@ -14,6 +14,10 @@ bool FitPagePic(PageHost &host, double widthMM, double heightMM);
 // (false).
 bool ZoomPage(PageHost &host, double zoom);
 
+// The page's fields made again at the page's scale, their values kept, after the frame width
+// the zoom rests on changed (the window went to another screen).
+void RescalePage(PageHost &host);
+
 // The zoom button handler: Zm(0) in, Zm(1) out, Zm(2) fit width.
 bool ZoomButton(PageHost &host, int index);
 

@@ -21,13 +21,18 @@ namespace print {
 
 double PrintSurface::ScreenTextWidthPx(const QString &text, const FontSpec &font, double dpi)
 {
-    // A one-pixel image at the screen's resolution stands for the screen: the width comes out the
-    // same as on a label there, with or without a window system.
-    QImage screen(1, 1, QImage::Format_RGB32);
-    const int dpm = int(std::lround(dpi / 0.0254));
-    screen.setDotsPerMeterX(dpm);
-    screen.setDotsPerMeterY(dpm);
-    return QFontMetricsF(TwipPainter::MakeFont(font), &screen).horizontalAdvance(text);
+    // The text at the font's exact size on a screen of that resolution. A font made for the
+    // screen snaps to a whole number of pixels (10.5 points at 120 dpi measure as 18 pixels, not
+    // 17.5), which would make the print up to some per cent wider or narrower from one screen
+    // scale to the next; measured at a size where a pixel is nothing and scaled down, the text
+    // keeps its proportions at every scale. A one-pixel image stands for the device, with or
+    // without a window system.
+    constexpr int kMeasurePx = 4096;
+    QImage device(1, 1, QImage::Format_RGB32);
+    QFont f = TwipPainter::MakeFont(font);
+    f.setPixelSize(kMeasurePx);
+    const double px = std::max(font.size, 1.0) * dpi / 72.0; // as MakeFont sizes it
+    return QFontMetricsF(f, &device).horizontalAdvance(text) * px / kMeasurePx;
 }
 
 TwipPainter::TwipPainter(QPainter &painter, QPaintDevice &device, QSizeF paperTw)

@@ -150,3 +150,32 @@ TEST_F(FmtInit, FitRefusesAPaperThatIsNoPaper)
     EXPECT_EQ(host->frame.page()->twHeight(), 4800);
     EXPECT_TRUE(host->log.isEmpty());
 }
+
+// The zoom rests on the frame width the window's layout gives the screen, not on the frame's
+// own: a page fitted to a narrower frame shows its fonts smaller, and a new layout width (another
+// screen) makes the fields again at the new zoom with their values.
+TEST_F(FmtInit, FontsFollowThePageOverTheLayoutWidth)
+{
+    host->frame.setLayoutTwWidth(20000);
+    host->ctx.SetFormatName("转账支票");
+    InitFmtOnPage(*host, "转账支票");
+    ASSERT_EQ(host->frame.page()->twWidth(), 14400);
+    EXPECT_EQ(host->ctx.FrameWidth(), 20000);
+    PageField *f = host->fields->GetCtlByIdx(1);
+    ASSERT_NE(f, nullptr);
+    const double rowSize = store::ReadFieldRow(host->grid, f->Row()).fontSize.Val();
+    ASSERT_GT(rowSize, 0);
+    EXPECT_NEAR(f->Font().size, rowSize * 0.72, 1e-9);
+    // Written back through the same zoom, the row keeps its size.
+    EXPECT_EQ(CtlToRow(*host->fields, f), f->Row());
+    EXPECT_EQ(store::ReadFieldRow(host->grid, f->Row()).fontSize.Val(), rowSize);
+
+    host->log.clear();
+    host->frame.setLayoutTwWidth(14400);
+    RescalePage(*host);
+    EXPECT_EQ(host->ctx.FrameWidth(), 14400);
+    EXPECT_EQ(host->frame.page()->twWidth(), 14400);
+    EXPECT_NEAR(host->fields->GetCtlByIdx(1)->Font().size, rowSize, 1e-9);
+    EXPECT_EQ(host->log, (QStringList{"reload()", "O2_Click(0)", "O2_Click(4)"}));
+    EXPECT_TRUE(host->frame.page()->isVisibleTo(&host->frame));
+}

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 using namespace print;
 using printtest::Recorder;
 
@@ -68,6 +71,31 @@ TEST(FontFitTest, PrinterSizeMatchesTheScreenPage)
     // The same font again is not searched anew and gives the same size.
     EXPECT_DOUBLE_EQ(renderer.GetPrinterFontSize(r, page, 12, QStringLiteral("宋体"), true, 1),
                      size);
+}
+
+// The sample on the screen is as wide as its font's exact size makes it: no size snapped to a
+// whole pixel, so that the print keeps its proportions under every screen scale.
+TEST(FontFitTest, ScreenWidthFollowsTheExactSize)
+{
+    Recorder r(210, 297, true);
+    for (const bool bold : {false, true}) {
+        FontSpec font;
+        font.name = QStringLiteral("宋体");
+        font.bold = bold;
+        font.size = 10.5;
+        const double unit = r.PrintSurface::ScreenTextWidthPx(kFontSample, font, 96) / (10.5 * 96);
+        ASSERT_GT(unit, 0);
+        std::mt19937 gen(bold ? 7 : 3);
+        std::uniform_real_distribution<double> size(2.0, 40.0);
+        for (int i = 0; i < 60; ++i) {
+            font.size = std::round(size(gen) * 100) / 100;
+            for (const double dpi : {72.0, 96.0, 110.0, 120.0, 144.0, 192.0}) {
+                const double px = r.PrintSurface::ScreenTextWidthPx(kFontSample, font, dpi);
+                EXPECT_NEAR(px / (font.size * dpi) / unit, 1.0, 0.002)
+                    << font.size << " pt at " << dpi << " dpi";
+            }
+        }
+    }
 }
 
 TEST(PageRenderTest, MarginsMoveFields)

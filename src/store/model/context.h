@@ -81,7 +81,9 @@ public:
     void SetCrlfChr(const QString &s) { m_crlfChr = s; }
 
     // The page PG and its frame PFrm, widths in twips; the page scale and the zoom come from
-    // them.
+    // them. The frame's is the width the window's layout gives it on the screen (as in the
+    // maximized window), whatever size the window has now, so that the zoom, the printer's font
+    // fitting and the sizes written back into the rows never follow the window.
     double PageWidth() const { return m_pageWidth; }
     double FrameWidth() const { return m_frameWidth; }
     void SetPageWidths(double page, double frame);
