@@ -545,6 +545,32 @@ QStringList HistoryCompletions(const QString &fmt, qint32 cid, const QString &pr
     return out;
 }
 
+QStringList HistoryComboValues(qint32 id)
+{
+    QString label = GetFieldByID(QStringLiteral("Fmt"), id, QStringLiteral("LBL")).toString();
+    const QString tail = CutStr(label, QStringLiteral("_"), false);
+    Recordset rs;
+    bool ok;
+    if (RoundEven(Val(tail)) < 1) {
+        ok = OpenRs(rs,
+                    QStringLiteral("SELECT Con FROM 历史 WHERE CID=? GROUP BY Con "
+                                   "ORDER BY Con COLLATE ZH"),
+                    {id});
+    } else {
+        ok = OpenRs(rs,
+                    QStringLiteral("SELECT Con FROM 历史 WHERE CID IN "
+                                   "(SELECT ID FROM Fmt WHERE LBL GLOB ?) GROUP BY Con "
+                                   "ORDER BY Con COLLATE ZH"),
+                    {GlobLiteral(label) + QStringLiteral("_*")});
+    }
+    QStringList out;
+    if (ok) {
+        for (const auto &row : rs.Rows())
+            out << row.at(0).toString();
+    }
+    return out;
+}
+
 LabelGroup LabelGroupOf(const QString &label)
 {
     LabelGroup g;
