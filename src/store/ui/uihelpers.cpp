@@ -1,6 +1,5 @@
 #include "store/ui/uihelpers.h"
 
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
