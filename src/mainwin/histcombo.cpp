@@ -9,7 +9,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace mainwin {
 
@@ -23,11 +25,11 @@ page::TextField *TextAt(Typing &t, int index)
 
 // An entry keeps the whole value it stands for here; its text is the value's short form.
 constexpr int kWholeValue = Qt::UserRole;
-// Values longer than this show their start and their end around "…": the list never lays out or
-// measures a long value whole.
+// Values longer than this are listed by their start and end around "…", fitted to the list's
+// width: the list never lays out or measures a long value whole.
 constexpr qsizetype kShortForm = 100;
 
-QString ShortForm(const QString &value)
+QString ShortForm(const QString &value, const QFontMetrics &fm, int width)
 {
     if (value.size() <= kShortForm)
         return value;
@@ -37,7 +39,8 @@ QString ShortForm(const QString &value)
         --head;
     if (value.at(value.size() - tail).isLowSurrogate())
         --tail;
-    return value.left(head) + QChar(0x2026) + value.right(tail);
+    return fm.elidedText(value.left(head) + QChar(0x2026) + value.right(tail), Qt::ElideMiddle,
+                         width);
 }
 
 } // namespace
@@ -49,8 +52,6 @@ HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     // A field's value and a history value of any length go through its edit box whole, a long
     // one shown by its start as in the field.
     m_edit = new page::ValueLineEdit(m_comb);
-    // A short form too wide for the list loses its middle, as a long value does.
-    m_comb->view()->setTextElideMode(Qt::ElideMiddle);
     m_comb->setInsertPolicy(QComboBox::NoInsert);
     m_comb->setCompleter(nullptr);
     m_comb->setMaxVisibleItems(20);
@@ -75,8 +76,12 @@ void HistoryDropDown::Show(int index)
         m_comb->raise();
         m_index = index;
         if (const auto id = m_typing.window().fields()->GetCtlID(f)) {
+            const QFontMetrics fm(m_comb->view()->font());
+            const int width = m_comb->width() - 2 * m_comb->view()->frameWidth() -
+                              m_comb->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                              fm.averageCharWidth();
             for (const QString &value : store::HistoryComboValues(*id))
-                m_comb->addItem(ShortForm(value), value);
+                m_comb->addItem(ShortForm(value, fm, width), value);
         }
         m_edit->SetValue(f->Text());
     }

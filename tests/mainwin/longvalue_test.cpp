@@ -13,8 +13,10 @@
 #include "page/field.h"
 #include "page/registry.h"
 #include "store/db/paths.h"
+#include "store/model/history.h"
 #include "store/view/grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -29,6 +31,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include "../common/qtry.h"
 
 namespace {
 
@@ -425,6 +429,62 @@ TEST_F(LongValueTest, BoxesTheProgramFillsShowTheirFirstCharacter)
     ASSERT_EQ(text(kStubPayee)->Text(), payee);
     for (const int index : {kPayee, kStubPayee, kWords, kPurpose, kStubPurpose})
         EXPECT_EQ(VisibleStart(shown(index)), 0) << index;
+    EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
+}
+
+// Earlier prints of two million characters in 收款人: the history drop-down lists each by a short
+// form (its start and end around "…"), and the one chosen by a click in the list reaches the
+// field, the stub's box of the same content, the paper and the history whole.
+TEST_F(LongValueTest, DropDownChoiceOfTwoMillionCharactersReachesTheHistoryWhole)
+{
+    const QString first = LongText(2000000, 21);
+    const QString second = LongText(2000000, 22);
+    const qint32 cid = *w->fields()->CtlID(kPayee);
+    for (const QString &value : {first, second, QStringLiteral("甲公司")})
+        ASSERT_GT(store::SaveHistoryValues(QStringLiteral("转账支票"), {{cid, value}}), 0);
+
+    QLineEdit *payee = shown(kPayee);
+    QTest::mouseDClick(payee, Qt::LeftButton, Qt::NoModifier, payee->rect().center());
+    QComboBox *comb = w->COMB();
+    ASSERT_TRUE(comb->isVisible());
+    ASSERT_EQ(comb->count(), 3);
+    int chosen = -1;
+    for (int i = 0; i < comb->count(); ++i) {
+        const QString whole = comb->itemData(i).toString();
+        const QString entry = comb->itemText(i);
+        if (whole.size() < 100) {
+            EXPECT_EQ(entry, whole);
+            continue;
+        }
+        EXPECT_LE(entry.size(), 101);
+        EXPECT_TRUE(entry.contains(QChar(0x2026)));
+        EXPECT_TRUE(whole.startsWith(entry.section(QChar(0x2026), 0, 0)));
+        EXPECT_TRUE(whole.endsWith(entry.section(QChar(0x2026), 1)));
+        if (whole == second)
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0);
+
+    // A click on the entry in the open list.
+    comb->showPopup();
+    QAbstractItemView *list = comb->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect entry = list->visualRect(list->model()->index(chosen, 0));
+    ASSERT_TRUE(list->viewport()->rect().contains(entry.center()))
+        << entry.x() << ',' << entry.y() << ' ' << entry.width() << 'x' << entry.height() << " in "
+        << list->viewport()->width() << 'x' << list->viewport()->height();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+    QTRY_VERIFY(!comb->isVisible());
+    EXPECT_TRUE(Same(text(kPayee)->Text(), second));
+    EXPECT_TRUE(Same(text(kStubPayee)->Text(), second));
+    EXPECT_EQ(VisibleStart(payee), 0);
+
+    pdfFile = m_dir.filePath(QStringLiteral("chosen.pdf"));
+    QTest::mouseClick(w->COM(0), Qt::LeftButton);
+    ASSERT_EQ(PdfPages(pdfFile), 1);
+    EXPECT_TRUE(pdfText(pdfFile, 1).contains(second.left(3)));
+    EXPECT_TRUE(Same(historyValue(4, kPayee), second));
+    EXPECT_TRUE(Same(historyValue(4, kStubPayee), second));
     EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
 }
 
