@@ -252,6 +252,36 @@ TEST_F(HistoryCombo, OwnValuesOrTheLabelGroupSorted)
     EXPECT_TRUE(m_messages->messages.isEmpty());
 }
 
+// The drop-down's values come in the order of the database's collation ZH (pinyin, then the
+// bytes of texts it calls equal), though ordered after they are read: against that collation on
+// random texts of Chinese, Latin in both cases, digits, full-width and invisible characters.
+TEST_F(HistoryCombo, ValuesComeInTheOrderOfTheCollation)
+{
+    const qint64 id = Field("f", "收款人");
+    const QStringList pieces = {"北京", "上海", "中原", "银行", "a", "A", "b", "B", "ａ", "1", "１",
+                                "\u200b", "-", " ", "𠮷", "é", "e", "长", "重", "行"};
+    quint64 seed = 7;
+    for (int n = 0; n < 300; ++n) {
+        QString value;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + int((seed >> 33) % 5);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            value += pieces.at(qsizetype((seed >> 33) % quint64(pieces.size())));
+        }
+        History(id, value);
+    }
+    Recordset rs;
+    ASSERT_TRUE(OpenRs(rs,
+                       "SELECT Con FROM 历史 WHERE CID=? GROUP BY Con ORDER BY Con COLLATE ZH",
+                       {id}));
+    QStringList byCollation;
+    for (const auto &row : rs.Rows())
+        byCollation << row.at(0).toString();
+    ASSERT_GT(byCollation.size(), 200);
+    EXPECT_EQ(HistoryComboValues(qint32(id)), byCollation);
+}
+
 TEST(MessageBox, UserTextIsShownAsItStandsNeverAsRichText)
 {
     // A format name or value that looks like markup.

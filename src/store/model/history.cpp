@@ -552,15 +552,11 @@ QStringList HistoryComboValues(qint32 id)
     Recordset rs;
     bool ok;
     if (RoundEven(Val(tail)) < 1) {
-        ok = OpenRs(rs,
-                    QStringLiteral("SELECT Con FROM 历史 WHERE CID=? GROUP BY Con "
-                                   "ORDER BY Con COLLATE ZH"),
-                    {id});
+        ok = OpenRs(rs, QStringLiteral("SELECT Con FROM 历史 WHERE CID=? GROUP BY Con"), {id});
     } else {
         ok = OpenRs(rs,
                     QStringLiteral("SELECT Con FROM 历史 WHERE CID IN "
-                                   "(SELECT ID FROM Fmt WHERE LBL GLOB ?) GROUP BY Con "
-                                   "ORDER BY Con COLLATE ZH"),
+                                   "(SELECT ID FROM Fmt WHERE LBL GLOB ?) GROUP BY Con"),
                     {GlobLiteral(label) + QStringLiteral("_*")});
     }
     QStringList out;
@@ -568,6 +564,10 @@ QStringList HistoryComboValues(qint32 id)
         for (const auto &row : rs.Rows())
             out << row.at(0).toString();
     }
+    // In the order of COLLATE ZH, each value decoded once: values of millions of characters
+    // would make the database's collation decode them at every comparison.
+    std::sort(out.begin(), out.end(),
+              [](const QString &a, const QString &b) { return CompareZhTexts(a, b) < 0; });
     return out;
 }
 
