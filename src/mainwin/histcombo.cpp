@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace mainwin {
 
 namespace {
@@ -77,9 +79,11 @@ void HistoryDropDown::Show(int index)
         m_index = index;
         if (const auto id = m_typing.window().fields()->GetCtlID(f)) {
             const QFontMetrics fm(m_comb->view()->font());
-            const int width = m_comb->width() - 2 * m_comb->view()->frameWidth() -
-                              m_comb->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                              fm.averageCharWidth();
+            const int bar = m_comb->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            // Never so narrow that a short form is empty.
+            const int width = std::max(m_comb->width() - 2 * m_comb->view()->frameWidth() - bar -
+                                           fm.averageCharWidth(),
+                                       12 * fm.averageCharWidth());
             for (const QString &value : store::HistoryComboValues(*id))
                 m_comb->addItem(ShortForm(value, fm, width), value);
         }
