@@ -229,7 +229,6 @@ protected:
 
 private:
     class Edit;
-    friend class Edit;
 
     void init();
     // Before the line edit acts on an event: an edit of a box that shows the start of its value
