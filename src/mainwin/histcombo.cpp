@@ -4,11 +4,16 @@
 #include "mainwin/typing.h"
 #include "page/field.h"
 #include "page/registry.h"
-#include "store/ui/uihelpers.h"
+#include "store/model/history.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QSignalBlocker>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace mainwin {
 
@@ -20,6 +25,26 @@ page::TextField *TextAt(Typing &t, int index)
     return reg ? dynamic_cast<page::TextField *>(reg->GetCtlByIdx(index)) : nullptr;
 }
 
+// An entry keeps the whole value it stands for here; its text is the value's short form.
+constexpr int kWholeValue = Qt::UserRole;
+// Values longer than this are listed by their start and end around "…", fitted to the list's
+// width: the list never lays out or measures a long value whole.
+constexpr qsizetype kShortForm = 100;
+
+QString ShortForm(const QString &value, const QFontMetrics &fm, int width)
+{
+    if (value.size() <= kShortForm)
+        return value;
+    qsizetype head = kShortForm / 2;
+    qsizetype tail = kShortForm / 2;
+    if (value.at(head - 1).isHighSurrogate())
+        --head;
+    if (value.at(value.size() - tail).isLowSurrogate())
+        --tail;
+    return fm.elidedText(value.left(head) + QChar(0x2026) + value.right(tail), Qt::ElideMiddle,
+                         width);
+}
+
 } // namespace
 
 HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
@@ -29,7 +54,6 @@ HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     // A field's value and a history value of any length go through its edit box whole, a long
     // one shown by its start as in the field.
     m_edit = new page::ValueLineEdit(m_comb);
-    m_comb->setLineEdit(m_edit);
     m_comb->setInsertPolicy(QComboBox::NoInsert);
     m_comb->setCompleter(nullptr);
     m_comb->setMaxVisibleItems(20);
@@ -53,8 +77,16 @@ void HistoryDropDown::Show(int index)
         m_comb->show();
         m_comb->raise();
         m_index = index;
-        if (const auto id = m_typing.window().fields()->GetCtlID(f))
-            store::FillHistoryCombo(m_comb, *id);
+        if (const auto id = m_typing.window().fields()->GetCtlID(f)) {
+            const QFontMetrics fm(m_comb->view()->font());
+            const int bar = m_comb->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            // Never so narrow that a short form is empty.
+            const int width = std::max(m_comb->width() - 2 * m_comb->view()->frameWidth() - bar -
+                                           fm.averageCharWidth(),
+                                       12 * fm.averageCharWidth());
+            for (const QString &value : store::HistoryComboValues(*id))
+                m_comb->addItem(ShortForm(value, fm, width), value);
+        }
         m_edit->SetValue(f->Text());
     }
     // The one change setting the text makes: the field's text goes through its leaving step.
@@ -71,6 +103,16 @@ void HistoryDropDown::COMB_Change()
     page::TextField *f = TextAt(m_typing, m_index);
     if (!f)
         return;
+    // Choosing an entry puts its text into the edit box: the whole value it stands for goes in in
+    // place of a short form.
+    const int chosen = m_comb->currentIndex();
+    if (chosen >= 0 && m_edit->Value() == m_comb->itemText(chosen)) {
+        const QString whole = m_comb->itemData(chosen, kWholeValue).toString();
+        if (whole != m_edit->Value()) {
+            const QSignalBlocker blocker(m_comb);
+            m_edit->SetValue(whole);
+        }
+    }
     f->SetText(m_edit->Value());
     m_typing.TT_LostFocus(m_index);
 }

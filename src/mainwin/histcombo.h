@@ -1,7 +1,8 @@
 #pragma once
 // The history drop-down COMB: a combo box shown over a text field with the field's earlier
-// contents from the print history. Choosing or typing in it puts the text into the field and
-// runs the field's leaving step.
+// contents from the print history, each listed by a short form that keeps the whole value for
+// the choice. Choosing or typing in it puts the text into the field and runs the field's leaving
+// step.
 
 #include <QObject>
 

@@ -136,9 +136,8 @@ void PopupMenus::mCopy_Click()
     QString text;
     if (f->Kind() == page::FieldKind::Text) {
         auto *t = static_cast<page::TextField *>(f);
-        if (t->Box()->hasSelectedText()) {
-            t->Box()->ShowWhole();
-            text = t->Box()->selectedText();
+        if (t->Box()->HasSelectedText()) {
+            text = t->Box()->SelectedText();
         } else {
             text = t->Text();
         }
@@ -156,13 +155,7 @@ void PopupMenus::mPaste_Click()
     if (clip.isEmpty() || !f)
         return;
     if (f->Kind() == page::FieldKind::Text) {
-        auto *box = static_cast<page::TextField *>(f)->Box();
-        box->ShowWhole();
-        const QString text = box->text();
-        const int s = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
-        const int n = box->hasSelectedText() ? int(box->selectedText().size()) : 0;
-        box->setText(text.left(s) + clip + text.mid(s + n));
-        box->setCursorPosition(int(s + clip.size()));
+        static_cast<page::TextField *>(f)->Box()->Insert(clip);
     } else if (f->Kind() == page::FieldKind::Label) {
         window()->fields()->SetLabelText(static_cast<page::LabelField &>(*f), clip);
     }

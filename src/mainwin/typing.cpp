@@ -47,7 +47,7 @@ bool IsRelationColor(quint32 c)
 void PaintBackground(QWidget *w, const std::optional<quint32> &color)
 {
     QPalette pal = w->palette();
-    const bool text = qobject_cast<page::TextBox *>(w) != nullptr;
+    const bool text = page::TextBox::OfWidget(w) != nullptr;
     const QColor c = store::VbToQColor(color.value_or(kNormalBackColor));
     if (text) {
         pal.setColor(QPalette::Base, c);
@@ -140,7 +140,7 @@ void Typing::released(page::PageField &field, const QMouseEvent *e)
         m_afterDblClick.clear();
         return;
     }
-    if (e->button() == Qt::LeftButton && box->rect().contains(e->position().toPoint()))
+    if (e->button() == Qt::LeftButton && box->widget()->rect().contains(e->position().toPoint()))
         TT_Click(field.Index());
 }
 
@@ -161,8 +161,7 @@ bool Typing::keyPress(page::TextField &field, QKeyEvent *e)
     if (values::DecodeKind(reg().GetCtlCash(&field)).digitKeys) {
         if (e->matches(QKeySequence::Paste)) {
             // Pasted text keeps only what could have been typed.
-            field.Box()->ShowWhole();
-            field.Box()->insert(
+            field.Box()->Insert(
                 values::KeepChars(QGuiApplication::clipboard()->text(), kAllowedNumeric));
             swallow = true;
         } else if (shortcut) {
@@ -177,8 +176,7 @@ bool Typing::keyPress(page::TextField &field, QKeyEvent *e)
             } else {
                 const QString kept = values::KeepChars(text, kAllowedNumeric);
                 if (kept != text) {
-                    field.Box()->ShowWhole();
-                    field.Box()->insert(kept);
+                    field.Box()->Insert(kept);
                     swallow = true;
                 }
             }
@@ -226,12 +224,8 @@ void Typing::AutoFind_Timer()
         return;
     const qsizetype n = text.size();
     f->SetText(found.first());
-    // The completed rest is selected; in a box that shows only the start of a long value, up to
-    // the end of the start, which stands for the end of the value.
-    page::TextBox *box = f->Box();
-    if (n >= box->text().size())
-        box->ShowWhole();
-    box->setSelection(int(n), int(box->text().size() - n));
+    // The completed rest is selected.
+    f->Box()->SetSelection(int(n), int(found.first().size() - n));
 }
 
 bool Typing::TT_LostFocus(int index)
@@ -269,10 +263,10 @@ bool Typing::FinishEdit(const QWidget *keep)
             comb->clearFocus();
         m_comb->Hide();
     }
-    auto *box = qobject_cast<page::TextBox *>(m_w.focusWidget());
-    if (!box || box == keep)
+    const page::TextBox *box = page::TextBox::OfWidget(m_w.focusWidget());
+    if (!box || box->widget() == keep)
         return true;
-    const page::PageField *f = reg().FieldOfWidget(box);
+    const page::PageField *f = reg().FieldOfWidget(box->widget());
     return !f || TT_LostFocus(f->Index());
 }
 

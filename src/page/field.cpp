@@ -2,14 +2,17 @@
 
 #include "store/view/gridcolor.h"
 
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -269,12 +272,57 @@ void PageField::ApplyLook()
 
 // ---------------------------------------------------------------------------------------------
 
-ValueLineEdit::ValueLineEdit(QWidget *parent) : QLineEdit(parent)
+// The line edit of a value box: it hands each event to its box before it acts on it.
+class ValueLineEdit::Edit : public QLineEdit
 {
+public:
+    Edit(ValueLineEdit *box, QWidget *parent) : QLineEdit(parent), m_box(box) {}
+    ValueLineEdit *box() const { return m_box; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (m_box) {
+            if (m_box->BoxEvent(event))
+                return true;
+            m_box->beforeEvent(event);
+        }
+        return QLineEdit::event(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (m_box)
+            m_box->BoxFocusOut(event);
+    }
+
+private:
+    // Gone first when the box is deleted before its widget.
+    QPointer<ValueLineEdit> m_box;
+};
+
+ValueLineEdit::ValueLineEdit(QWidget *parent) : m_edit(new Edit(this, parent))
+{
+    init();
+}
+
+ValueLineEdit::ValueLineEdit(QComboBox *combo) : m_edit(new Edit(this, combo))
+{
+    init();
+    combo->setLineEdit(m_edit);
+}
+
+ValueLineEdit::~ValueLineEdit() = default;
+
+void ValueLineEdit::init()
+{
+    // The box goes with its widget.
+    setParent(m_edit);
     // Qt's line edit keeps 32,767 characters unless told otherwise, and drops the rest unasked.
-    setMaxLength(std::numeric_limits<int>::max());
-    // A change that does not come from here makes what the box holds the value.
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    m_edit->setMaxLength(std::numeric_limits<int>::max());
+    // A change that does not come from here (the user's, a combo box's) makes what the box holds
+    // the value.
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
         if (!m_setting && m_startOnly) {
             m_startOnly = false;
             m_whole.clear();
@@ -282,103 +330,191 @@ ValueLineEdit::ValueLineEdit(QWidget *parent) : QLineEdit(parent)
     });
 }
 
+QWidget *ValueLineEdit::widget() const { return m_edit; }
+
+ValueLineEdit *ValueLineEdit::OfWidget(const QObject *widget)
+{
+    const auto *edit = dynamic_cast<const Edit *>(widget);
+    return edit ? edit->box() : nullptr;
+}
+
+QString ValueLineEdit::Value() const { return m_startOnly ? m_whole : m_edit->text(); }
+
 void ValueLineEdit::setShown(const QString &text)
 {
     m_setting = true;
-    setText(text);
+    m_edit->setText(text);
     m_setting = false;
 }
 
 void ValueLineEdit::SetValue(const QString &value)
 {
+    const bool same = value == Value();
     if (value.size() <= kShownWhole) {
+        if (!same)
+            setShown(value);
         m_startOnly = false;
         m_whole.clear();
-        setShown(value);
-        return;
+    } else if (!same || !m_startOnly) {
+        // The start, a surrogate pair kept whole.
+        qsizetype n = kShownWhole;
+        if (value.at(n - 1).isHighSurrogate())
+            --n;
+        m_whole = value;
+        m_startOnly = true;
+        setShown(value.left(n));
     }
-    // The start, a surrogate pair kept whole.
-    qsizetype n = kShownWhole;
-    if (value.at(n - 1).isHighSurrogate())
-        --n;
-    m_whole = value;
-    m_startOnly = true;
-    setShown(value.left(n));
+    // From its first character, whatever the box showed before.
+    m_edit->setCursorPosition(0);
 }
 
-void ValueLineEdit::ShowWhole()
+int ValueLineEdit::toShown(int pos) const
+{
+    if (!m_startOnly)
+        return pos;
+    const int shown = int(m_edit->text().size());
+    if (pos < shown)
+        return pos;
+    return pos == int(m_whole.size()) ? shown : -1;
+}
+
+int ValueLineEdit::toValue(int shownPos) const
+{
+    return m_startOnly && shownPos >= int(m_edit->text().size()) ? int(m_whole.size()) : shownPos;
+}
+
+int ValueLineEdit::anchor() const
+{
+    const int cursor = m_edit->cursorPosition();
+    if (!m_edit->hasSelectedText())
+        return cursor;
+    return cursor == m_edit->selectionStart() ? m_edit->selectionEnd() : m_edit->selectionStart();
+}
+
+int ValueLineEdit::CursorPosition() const { return toValue(m_edit->cursorPosition()); }
+
+bool ValueLineEdit::HasSelectedText() const { return m_edit->hasSelectedText(); }
+
+int ValueLineEdit::SelectionStart() const
+{
+    return m_edit->hasSelectedText() ? toValue(m_edit->selectionStart()) : -1;
+}
+
+QString ValueLineEdit::SelectedText() const
+{
+    if (!m_edit->hasSelectedText())
+        return QString();
+    if (!m_startOnly)
+        return m_edit->selectedText();
+    const int from = toValue(m_edit->selectionStart());
+    return m_whole.mid(from, toValue(m_edit->selectionEnd()) - from);
+}
+
+void ValueLineEdit::SetSelection(int start, int length)
+{
+    const qint64 size = Value().size();
+    const int from = int(std::clamp<qint64>(start, 0, size));
+    const int to = int(std::clamp<qint64>(qint64(from) + length, 0, size));
+    int a = toShown(from);
+    int c = toShown(to);
+    if (a < 0 || c < 0) {
+        showWhole();
+        a = from;
+        c = to;
+    }
+    if (a == c)
+        m_edit->setCursorPosition(c);
+    else
+        m_edit->setSelection(a, c - a);
+}
+
+void ValueLineEdit::Insert(const QString &text)
+{
+    showWhole();
+    m_edit->insert(text);
+}
+
+bool ValueLineEdit::HasFrame() const { return m_edit->hasFrame(); }
+
+void ValueLineEdit::SetFrame(bool on) { m_edit->setFrame(on); }
+
+Qt::Alignment ValueLineEdit::Alignment() const { return m_edit->alignment(); }
+
+void ValueLineEdit::SetAlignment(Qt::Alignment alignment) { m_edit->setAlignment(alignment); }
+
+void ValueLineEdit::showWhole()
 {
     if (!m_startOnly)
         return;
-    const int shown = int(text().size());
-    const int cursor = cursorPosition();
-    int anchor = cursor;
-    if (hasSelectedText())
-        anchor = cursor == selectionStart() ? selectionEnd() : selectionStart();
+    const int shown = int(m_edit->text().size());
+    const int cursor = m_edit->cursorPosition();
+    const int from = anchor();
     const QString whole = std::exchange(m_whole, QString());
     m_startOnly = false;
     setShown(whole);
     const auto at = [&](int p) { return p >= shown ? int(whole.size()) : p; };
-    if (anchor == cursor)
-        setCursorPosition(at(cursor));
+    if (from == cursor)
+        m_edit->setCursorPosition(at(cursor));
     else
-        setSelection(at(anchor), at(cursor) - at(anchor));
+        m_edit->setSelection(at(from), at(cursor) - at(from));
 }
 
-bool ValueLineEdit::event(QEvent *event)
+void ValueLineEdit::beforeEvent(QEvent *event)
 {
-    if (m_startOnly) {
-        bool edits = false;
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            // Keys that only move the focus or hold a modifier change nothing.
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            edits = key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Shift &&
-                    key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta &&
-                    key != Qt::Key_AltGr && key != Qt::Key_CapsLock && key != Qt::Key_NumLock;
-            break;
-        }
-        case QEvent::InputMethod:
-        case QEvent::Drop:
-            edits = true;
-            break;
-        case QEvent::MouseButtonRelease:
-            // The middle button pastes the selection of the window system.
-            edits = static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton;
-            break;
-        default:
-            break;
-        }
-        if (edits)
-            ShowWhole();
+    if (!m_startOnly)
+        return;
+    bool edits = false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Keys that only move the focus or hold a modifier change nothing.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        edits = key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Shift &&
+                key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta &&
+                key != Qt::Key_AltGr && key != Qt::Key_CapsLock && key != Qt::Key_NumLock;
+        break;
     }
-    return QLineEdit::event(event);
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        edits = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        // The middle button pastes the selection of the window system.
+        edits = static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton;
+        break;
+    default:
+        break;
+    }
+    if (edits)
+        showWhole();
 }
 
 TextBox::TextBox(PageField *field, QWidget *parent) : ValueLineEdit(parent), m_field(field) {}
 
-bool TextBox::event(QEvent *event)
+TextBox *TextBox::OfWidget(const QObject *widget)
 {
-    return m_field->HandOn(event) || ValueLineEdit::event(event);
+    return qobject_cast<TextBox *>(ValueLineEdit::OfWidget(widget));
 }
 
-void TextBox::focusOutEvent(QFocusEvent *event)
+bool TextBox::BoxEvent(QEvent *event) { return m_field->HandOn(event); }
+
+void TextBox::BoxFocusOut(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         emit lostFocus();
 }
 
 TextField::TextField(int index, int tpp, QWidget *page) : PageField(index, tpp)
 {
-    AttachWidget(new TextBox(this, page), true);
+    m_box = new TextBox(this, page);
+    AttachWidget(m_box->widget(), true);
     m_width = 1455;
     m_height = 285;
     ApplyGeometry();
     ApplyLook();
 }
 
-TextBox *TextField::Box() const { return static_cast<TextBox *>(m_widget.data()); }
+// The box goes with its widget.
+TextBox *TextField::Box() const { return m_widget ? m_box : nullptr; }
 
 QString TextField::Text() const { return Box() ? Box()->Value() : QString(); }
 
@@ -394,25 +530,25 @@ void TextField::SetBorderStyle(int style)
         return;
     m_borderStyle = style;
     if (Box())
-        Box()->setFrame(style == 1);
+        Box()->SetFrame(style == 1);
 }
 
 void TextField::ApplySelection()
 {
-    if (!Box())
+    if (!m_widget)
         return;
     // Selected grey, normal white (which also takes away a relation colour).
-    QPalette pal = Box()->palette();
+    QPalette pal = m_widget->palette();
     pal.setColor(QPalette::Base, m_selected ? QColor(0xD0, 0xD0, 0xD0) : QColor(Qt::white));
-    Box()->setPalette(pal);
+    m_widget->setPalette(pal);
 }
 
 void TextField::ApplyLook()
 {
     PageField::ApplyLook();
     if (Box()) {
-        Box()->setAlignment(HorizontalAlignment(m_alignment) | Qt::AlignVCenter);
-        Box()->setFrame(m_borderStyle == 1);
+        Box()->SetAlignment(HorizontalAlignment(m_alignment) | Qt::AlignVCenter);
+        Box()->SetFrame(m_borderStyle == 1);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,6 +16,8 @@
 
 #include <functional>
 
+class QComboBox;
+class QFocusEvent;
 class QPainter;
 
 namespace page {
@@ -165,34 +166,85 @@ protected:
     FieldEventSink *m_sink = nullptr;
 };
 
-// A line edit for a value of any length, typed, pasted or set. A line edit lays out its whole
-// text at every change and paint, a few megabytes for seconds: a value longer than kShownWhole
-// characters is kept beside the box, which shows only its start until it is edited. The first
-// key, input-method text, drop or middle click that reaches the box then puts the whole value
-// into it, so that an edit always edits the whole value.
-class ValueLineEdit : public QLineEdit
+// The box of a value of any length, typed, pasted or set. A line edit lays out its whole text at
+// every change and paint, a few megabytes for seconds: a value longer than kShownWhole characters
+// is kept beside the box, which shows only its start until it is edited. The first key,
+// input-method text, drop or middle click that reaches the box then puts the whole value into
+// it, so that an edit always edits the whole value.
+//
+// The line edit is the box's own: code reaches the value only through the few edits below, each
+// of which keeps the whole value, never through the line edit's text, which may be only the
+// start. Positions are characters of the whole value. A value set by code shows from its first
+// character; the clerk's own edits leave the caret where they put it. The box lives as long as
+// its widget.
+class ValueLineEdit : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kShownWhole = 4096;
 
+    // A box on parent.
     explicit ValueLineEdit(QWidget *parent);
+    // The edit box of an editable combo box.
+    explicit ValueLineEdit(QComboBox *combo);
+    ~ValueLineEdit() override;
+
+    // The box as a widget: its place, look and focus, and where the user's events go.
+    QWidget *widget() const;
+    // The box whose widget this is, or none.
+    static ValueLineEdit *OfWidget(const QObject *widget);
 
     // The whole value (not only what the box shows).
-    QString Value() const { return m_startOnly ? m_whole : text(); }
+    QString Value() const;
+    // Puts the whole value in and shows it from its first character, caret and selection gone
+    // (as a field the clerk leaves shows it).
     void SetValue(const QString &value);
     // Whether the box shows only the start of its value.
     bool ShowsStart() const { return m_startOnly; }
-    // Puts the whole value into a box that shows its start. The cursor and the selection stay
-    // where they were; one at the end of the start stands at the end of the value after it.
-    void ShowWhole();
+
+    // The caret and the selection, in the whole value.
+    int CursorPosition() const;
+    bool HasSelectedText() const;
+    // Where the selection starts (-1 without one) and what it holds, of the whole value.
+    int SelectionStart() const;
+    QString SelectedText() const;
+    // Selects length characters from start (a negative length selects backwards, the caret at
+    // the start of the selection); length 0 puts the caret at start. Both ends are kept inside
+    // the value.
+    void SetSelection(int start, int length);
+    // Puts text in place of the selection, or at the caret without one; the caret follows it.
+    void Insert(const QString &text);
+
+    bool HasFrame() const;
+    void SetFrame(bool on);
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment alignment);
 
 protected:
-    bool event(QEvent *event) override;
+    // Each event the box's widget gets, before the widget acts on it: true when it was taken
+    // and the widget must leave it.
+    virtual bool BoxEvent(QEvent *) { return false; }
+    // The box's widget lost the focus (after the line edit handled it).
+    virtual void BoxFocusOut(QFocusEvent *) {}
 
 private:
-    void setShown(const QString &text);
+    class Edit;
 
+    void init();
+    // Before the line edit acts on an event: an edit of a box that shows the start of its value
+    // puts the whole value in first.
+    void beforeEvent(QEvent *event);
+    // Puts the whole value into a box that shows its start. The caret and the selection stay
+    // where they were; one at the end of the start stands at the end of the value after it.
+    void showWhole();
+    void setShown(const QString &text);
+    // A position of the whole value as the box holds it, or -1 when the box shows only the start
+    // and the position lies beyond it.
+    int toShown(int pos) const;
+    int toValue(int shownPos) const;
+    int anchor() const;
+
+    Edit *m_edit;
     QString m_whole; // the value while the box shows its start
     bool m_startOnly = false;
     bool m_setting = false;
@@ -205,14 +257,16 @@ class TextBox : public ValueLineEdit
 public:
     TextBox(PageField *field, QWidget *parent);
     PageField *Field() const { return m_field; }
+    // The text box whose widget this is, or none.
+    static TextBox *OfWidget(const QObject *widget);
 
 signals:
     // The user left the field (not a window switch or a pop-up).
     void lostFocus();
 
 protected:
-    bool event(QEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    bool BoxEvent(QEvent *event) override;
+    void BoxFocusOut(QFocusEvent *event) override;
 
 private:
     PageField *m_field;
@@ -236,6 +290,7 @@ protected:
     void ApplySelection() override;
 
 private:
+    TextBox *m_box;
     int m_borderStyle = 1;
 };
 

@@ -192,7 +192,7 @@ std::vector<PageField *> FieldRegistry::AllFields() const
 PageField *FieldRegistry::FieldOfWidget(const QObject *widget) const
 {
     PageField *f = nullptr;
-    if (const auto *t = qobject_cast<const TextBox *>(widget))
+    if (const TextBox *t = TextBox::OfWidget(widget))
         f = t->Field();
     else if (const auto *p = qobject_cast<const PictureBox *>(widget))
         f = p->Field();

@@ -127,7 +127,7 @@ protected:
 
     QLineEdit *box(int index) const
     {
-        return static_cast<page::TextField *>(w->fields()->GetCtlByIdx(index))->Box();
+        return qobject_cast<QLineEdit *>(w->fields()->GetCtlByIdx(index)->Widget());
     }
     // Clicks into the field, selects its text and types over it; the field keeps the focus.
     void typeInto(int index, const QString &text)

@@ -237,24 +237,24 @@ TEST_F(DesignerTest, DragAtTheMoveGripMovesTheSelectionAndWritesOnlyItsCells)
     ctrlClick(payee);
     ctrlClick(use);
     EXPECT_EQ(selected(), (std::set<QString>{"收款人", "用途"}));
-    EXPECT_EQ(payee->Box()->palette().color(QPalette::Base), QColor(0xD0, 0xD0, 0xD0));
+    EXPECT_EQ(payee->Widget()->palette().color(QPalette::Base), QColor(0xD0, 0xD0, 0xD0));
 
     // Hover the move grip, press, drag 4 pixels right and 3 down, release.
     const QPoint grip(3, 3);
-    QTest::mouseMove(payee->Box(), grip);
+    QTest::mouseMove(payee->Widget(), grip);
     EXPECT_EQ(payee->PointerMode(), 5);
-    EXPECT_EQ(payee->Box()->cursor().shape(), Qt::SizeAllCursor);
-    EXPECT_EQ(payee->Box()->toolTip(),
+    EXPECT_EQ(payee->Widget()->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(payee->Widget()->toolTip(),
               "提示：按住鼠标左键(别松开),拖动鼠标,即可移动本输入框位置。");
-    QTest::mousePress(payee->Box(), Qt::LeftButton, {}, grip);
-    QTest::mouseMove(payee->Box(), grip + QPoint(4, 3));
-    QTest::mouseRelease(payee->Box(), Qt::LeftButton, {}, grip);
+    QTest::mousePress(payee->Widget(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(payee->Widget(), grip + QPoint(4, 3));
+    QTest::mouseRelease(payee->Widget(), Qt::LeftButton, {}, grip);
     const int dx = 4 * tpp(), dy = 3 * tpp();
     EXPECT_EQ(QRect(payee->Left(), payee->Top(), payee->Width(), payee->Height()),
               payeeTw.translated(dx, dy));
     EXPECT_EQ(QRect(use->Left(), use->Top(), use->Width(), use->Height()),
               useTw.translated(dx, dy));
-    EXPECT_FALSE(payee->Box()->hasSelectedText());
+    EXPECT_FALSE(payee->Box()->HasSelectedText());
     // The rows took the move at once.
     const double s = scale();
     EXPECT_EQ(reg().Grid()->TextMatrix(payee->Row(), store::ColX),
@@ -306,8 +306,8 @@ TEST_F(DesignerTest, DragAtTheMoveGripMovesTheSelectionAndWritesOnlyItsCells)
     QTest::keyClick(pg(), Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(payee->Top(), payeeTw.y() + dy);
     // In the focused text box a key moves the field once, and still reaches the box.
-    payee->Box()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(payee->Box(), Qt::Key_Up);
+    payee->Widget()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(payee->Widget(), Qt::Key_Up);
     EXPECT_EQ(payee->Top(), payeeTw.y() + dy - 10);
     // Locked, or nothing selected: nothing moves.
     m_w->O2(2)->setChecked(true);
@@ -497,7 +497,7 @@ TEST_F(DesignerTest, AlignmentMenusAndClipboard)
         copyShown =
             menus.mCopy()->isVisible() && menus.mPaste()->isVisible() && menus.L5()->isVisible();
     });
-    QTest::mousePress(amount->Box(), Qt::RightButton, {}, QPoint(10, 4));
+    QTest::mousePress(amount->Widget(), Qt::RightButton, {}, QPoint(10, 4));
     EXPECT_TRUE(copyShown);
     EXPECT_EQ(menus.CurCtl, amount);
     menus.mCopy()->trigger();
@@ -520,13 +520,13 @@ TEST_F(DesignerTest, AlignmentMenusAndClipboard)
     const QString longText = QString(40000, u'长') + u'尾';
     amount->SetText(longText);
     whenMenuOpens([](QMenu *) {});
-    QTest::mousePress(amount->Box(), Qt::RightButton, {}, QPoint(10, 4));
+    QTest::mousePress(amount->Widget(), Qt::RightButton, {}, QPoint(10, 4));
     menus.mCopy()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), longText);
     QGuiApplication::clipboard()->setText("XY");
-    amount->Box()->end(false);
+    amount->Box()->SetSelection(int(amount->Text().size()), 0);
     whenMenuOpens([](QMenu *) {});
-    QTest::mousePress(amount->Box(), Qt::RightButton, {}, QPoint(10, 4));
+    QTest::mousePress(amount->Widget(), Qt::RightButton, {}, QPoint(10, 4));
     menus.mPaste()->trigger();
     EXPECT_EQ(amount->Text(), longText + "XY");
     amount->SetText("ABCD");
@@ -534,10 +534,10 @@ TEST_F(DesignerTest, AlignmentMenusAndClipboard)
     // Paste into the payee over a selected part, and into the label (and its row).
     page::TextField *payeeText = text("收款人");
     payeeText->SetText("ABCD");
-    payeeText->Box()->setSelection(1, 2);
+    payeeText->Box()->SetSelection(1, 2);
     QGuiApplication::clipboard()->setText("XY");
     whenMenuOpens([](QMenu *) {});
-    QTest::mousePress(payeeText->Box(), Qt::RightButton, {}, QPoint(10, 4));
+    QTest::mousePress(payeeText->Widget(), Qt::RightButton, {}, QPoint(10, 4));
     menus.mPaste()->trigger();
     EXPECT_EQ(payeeText->Text(), "AXYD");
     auto *label = static_cast<page::LabelField *>(byLabel(kEvery));
@@ -568,7 +568,7 @@ TEST_F(DesignerTest, AlignmentMenusAndClipboard)
     EXPECT_FALSE(m_w->mCtlSame()->isEnabled());
     amount->SetText("1234.5");
     whenMenuOpens([](QMenu *) {});
-    QTest::mousePress(amount->Box(), Qt::RightButton, {}, QPoint(10, 4));
+    QTest::mousePress(amount->Widget(), Qt::RightButton, {}, QPoint(10, 4));
     EXPECT_TRUE(menus.mCopy()->isEnabled());
     menus.mCopy()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "1234.5");
@@ -1173,10 +1173,10 @@ TEST_F(DesignerTest, RightClicksAndDoubleClicksSelectOnlyWhatTheUserChose)
         send(w, QEvent::MouseButtonDblClick, b, keys, t + 120);
         send(w, QEvent::MouseButtonRelease, b, keys, t + 160);
     };
-    doubleClick(payee->Box(), Qt::LeftButton, Qt::ControlModifier, 100000);
+    doubleClick(payee->Widget(), Qt::LeftButton, Qt::ControlModifier, 100000);
     EXPECT_EQ(selected(), std::set<QString>{"收款人"});
-    QTest::mouseClick(payee->Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 4));
-    QTest::mouseDClick(payee->Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 4));
+    QTest::mouseClick(payee->Widget(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 4));
+    QTest::mouseDClick(payee->Widget(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 4));
     EXPECT_TRUE(selected().empty());
 
     // A right double-click opens one menu, on a field and on the page.
@@ -1190,7 +1190,7 @@ TEST_F(DesignerTest, RightClicksAndDoubleClicksSelectOnlyWhatTheUserChose)
     };
     QObject::connect(m_w->menuForm()->m_CtlSet(), &QMenu::aboutToShow, m_w, closeEach);
     QObject::connect(m_w->menuForm()->mPicGraph(), &QMenu::aboutToShow, m_w, closeEach);
-    doubleClick(payee->Box(), Qt::RightButton, {}, 200000);
+    doubleClick(payee->Widget(), Qt::RightButton, {}, 200000);
     EXPECT_EQ(menus, 1);
     doubleClick(pg(), Qt::RightButton, {}, 300000);
     EXPECT_EQ(menus, 2);

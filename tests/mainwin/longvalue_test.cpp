@@ -13,13 +13,16 @@
 #include "page/field.h"
 #include "page/registry.h"
 #include "store/db/paths.h"
+#include "store/model/history.h"
 #include "store/view/grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -29,9 +32,13 @@
 
 #include <memory>
 
+#include "../common/qtry.h"
+
 namespace {
 
+constexpr int kStubPayee = 2;   // 存根收款人, the same content as 收款人 (44 mm)
 constexpr int kStubPurpose = 4; // 存根用途, the same content as 用途
+constexpr int kWords = 9;       // 大写金额, the capital form of 小写金额
 constexpr int kPayee = 8;       // 收款人
 constexpr int kAmount = 10;     // 小写金额
 constexpr int kPurpose = 11;    // 用途
@@ -70,6 +77,20 @@ testing::AssertionResult Same(const QString &a, const QString &b)
            << "lengths " << a.size() << " and " << b.size() << ", first difference at " << i
            << ": \"" << a.mid(i, 20).toStdString() << "\" / \"" << b.mid(i, 20).toStdString()
            << '"';
+}
+
+// The position of the first character the box shows at its left edge, once it is drawn: 0 when
+// it shows its text from the start, nothing cut.
+int VisibleStart(QLineEdit *box)
+{
+    box->grab();
+    return box->cursorPositionAt(QPoint(box->contentsRect().left() + 1, box->height() / 2));
+}
+
+// Whether the text is wider than the box can show.
+bool Overflows(QLineEdit *box)
+{
+    return box->fontMetrics().horizontalAdvance(box->text()) > box->contentsRect().width();
 }
 
 class LongValueTest : public MainWinTest
@@ -113,6 +134,8 @@ protected:
     {
         return static_cast<page::TextField *>(w->fields()->GetCtlByIdx(index));
     }
+    // The line edit the clerk sees and types into.
+    QLineEdit *shown(int index) const { return qobject_cast<QLineEdit *>(text(index)->Widget()); }
 
     // The 导入 button of the batch tab on the sheet, payee, amount and purpose mapped to its
     // columns A, B and C.
@@ -262,8 +285,11 @@ TEST_F(LongValueTest, BatchCellOverALineEditsLimitPrintsWholeAndTheSameByBothBut
         ASSERT_EQ(w->R_Num(1)->text(), QString::number(kLongRecord));
         EXPECT_TRUE(Same(text(kPurpose)->Text(), longCell));
         EXPECT_TRUE(Same(text(kStubPurpose)->Text(), longCell));
-        // The box shows the start of the value, as much as it can show.
-        EXPECT_EQ(text(kPurpose)->Box()->text(), longCell.left(page::TextBox::kShownWhole));
+        // The box shows the start of the value, as much as it can show, from its first
+        // character; so does the box of the same content.
+        EXPECT_EQ(shown(kPurpose)->text(), longCell.left(page::TextBox::kShownWhole));
+        EXPECT_EQ(VisibleStart(shown(kPurpose)), 0);
+        EXPECT_EQ(VisibleStart(shown(kStubPurpose)), 0);
         pdfFile = m_dir.filePath(QStringLiteral("current-") + ext + QStringLiteral(".pdf"));
         QTest::mouseClick(w->COM(0), Qt::LeftButton);
         ASSERT_EQ(PdfPages(pdfFile), 1);
@@ -296,16 +322,20 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
 {
     const QString pasted = LongText(40000, 5);
     QGuiApplication::clipboard()->setText(pasted);
-    page::TextBox *box = text(kPurpose)->Box();
+    QLineEdit *box = shown(kPurpose);
     ClickThroughWindow(box);
     ASSERT_TRUE(box->hasFocus());
     KeyThroughWindow(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box->text(), pasted);
-    // Leaving the field: its conversion and the same-content link.
+    // The clerk's caret stays after what was pasted.
+    EXPECT_EQ(text(kPurpose)->Box()->CursorPosition(), pasted.size());
+    // Leaving the field: its conversion and the same-content link; both boxes show the start.
     KeyThroughWindow(box, Qt::Key_Tab);
     ASSERT_FALSE(box->hasFocus());
     EXPECT_TRUE(Same(text(kPurpose)->Text(), pasted));
     EXPECT_TRUE(Same(text(kStubPurpose)->Text(), pasted));
+    EXPECT_EQ(VisibleStart(box), 0);
+    EXPECT_EQ(VisibleStart(shown(kStubPurpose)), 0);
 
     pdfFile = m_dir.filePath(QStringLiteral("pasted.pdf"));
     QTest::mouseClick(w->COM(0), Qt::LeftButton);
@@ -313,6 +343,7 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
     EXPECT_TRUE(Same(historyValue(1, kPurpose), pasted));
     EXPECT_TRUE(Same(historyValue(1, kStubPurpose), pasted));
     EXPECT_TRUE(pdfText(pdfFile, 1).contains(QStringLiteral("用途：")));
+    EXPECT_EQ(VisibleStart(box), 0);
 
     // Typed at the end of the value, not at the end of what the box showed.
     ClickThroughWindow(box);
@@ -323,7 +354,7 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
     EXPECT_TRUE(Same(text(kStubPurpose)->Text(), pasted + QStringLiteral("完")));
 
     // Tabbing into a field selects all of it: a key replaces the whole value.
-    ClickThroughWindow(text(kPayee)->Box());
+    ClickThroughWindow(shown(kPayee));
     for (int tabs = 0; !box->hasFocus(); ++tabs) {
         ASSERT_LT(tabs, 40);
         const QWidget *before = QApplication::focusWidget();
@@ -347,5 +378,114 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
     EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
 }
 
-} // namespace
+// Every box the program fills shows its value from the first character, nothing cut at its left
+// edge: the stub's payee box filled by the link, the capital amount by the conversion, a field the
+// clerk leaves or prints, and the boxes a format's default record fills on opening. While the
+// clerk types, the caret stays where the typing put it.
+TEST_F(LongValueTest, BoxesTheProgramFillsShowTheirFirstCharacter)
+{
+    const QString payee =
+        QStringLiteral("北京某某科技发展有限公司第一分公司财务结算中心专用账户甲乙丙丁戊己庚辛壬癸");
+    ClickThroughWindow(shown(kPayee));
+    ASSERT_TRUE(shown(kPayee)->hasFocus());
+    TypeThroughWindow(shown(kPayee), payee);
+    EXPECT_EQ(text(kPayee)->Text(), payee);
+    EXPECT_EQ(text(kPayee)->Box()->CursorPosition(), payee.size());
+    ASSERT_TRUE(Overflows(shown(kPayee)));
+    // The box follows the clerk's caret to the end of the typing.
+    EXPECT_GT(VisibleStart(shown(kPayee)), 0);
+    // Leaving: the field itself and the stub's box of the same content.
+    KeyThroughWindow(shown(kPayee), Qt::Key_Tab);
+    EXPECT_EQ(text(kStubPayee)->Text(), payee);
+    ASSERT_TRUE(Overflows(shown(kStubPayee)));
+    EXPECT_EQ(VisibleStart(shown(kStubPayee)), 0);
+    EXPECT_EQ(VisibleStart(shown(kPayee)), 0);
 
+    // The capital amount that the conversion writes into its box.
+    ClickThroughWindow(shown(kAmount));
+    TypeThroughWindow(shown(kAmount), QStringLiteral("9876543210.55"));
+    KeyThroughWindow(shown(kAmount), Qt::Key_Tab);
+    EXPECT_EQ(text(kWords)->Text(),
+              QStringLiteral("玖拾捌亿柒仟陆佰伍拾肆万叁仟贰佰壹拾元伍角伍分"));
+    ASSERT_TRUE(Overflows(shown(kWords)));
+    EXPECT_EQ(VisibleStart(shown(kWords)), 0);
+
+    // A field typed into and printed at once: the print button takes the focus.
+    const QString purpose = QStringLiteral("支付二〇二六年十二月办公楼租金物业管理费水电费及停车费合计");
+    ClickThroughWindow(shown(kPurpose));
+    TypeThroughWindow(shown(kPurpose), purpose);
+    ASSERT_TRUE(Overflows(shown(kPurpose)));
+    EXPECT_GT(VisibleStart(shown(kPurpose)), 0);
+    pdfFile = m_dir.filePath(QStringLiteral("start.pdf"));
+    QTest::mouseClick(w->COM(0), Qt::LeftButton);
+    ASSERT_EQ(PdfPages(pdfFile), 1);
+    EXPECT_EQ(historyValue(1, kPurpose), purpose);
+    for (const int index : {kPayee, kStubPayee, kWords, kPurpose, kStubPurpose})
+        EXPECT_EQ(VisibleStart(shown(index)), 0) << index;
+
+    // The format opened again: its default record fills the boxes.
+    w->OpenFmt(QStringLiteral("进账单"), false);
+    w->OpenFmt(QStringLiteral("转账支票"), false);
+    ASSERT_EQ(text(kStubPayee)->Text(), payee);
+    for (const int index : {kPayee, kStubPayee, kWords, kPurpose, kStubPurpose})
+        EXPECT_EQ(VisibleStart(shown(index)), 0) << index;
+    EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
+}
+
+// Earlier prints of two million characters in 收款人: the history drop-down lists each by a short
+// form (its start and end around "…"), and the one chosen by a click in the list reaches the
+// field, the stub's box of the same content, the paper and the history whole.
+TEST_F(LongValueTest, DropDownChoiceOfTwoMillionCharactersReachesTheHistoryWhole)
+{
+    const QString first = LongText(2000000, 21);
+    const QString second = LongText(2000000, 22);
+    const qint32 cid = *w->fields()->CtlID(kPayee);
+    for (const QString &value : {first, second, QStringLiteral("甲公司")})
+        ASSERT_GT(store::SaveHistoryValues(QStringLiteral("转账支票"), {{cid, value}}), 0);
+
+    QLineEdit *payee = shown(kPayee);
+    QTest::mouseDClick(payee, Qt::LeftButton, Qt::NoModifier, payee->rect().center());
+    QComboBox *comb = w->COMB();
+    ASSERT_TRUE(comb->isVisible());
+    ASSERT_EQ(comb->count(), 3);
+    int chosen = -1;
+    for (int i = 0; i < comb->count(); ++i) {
+        const QString whole = comb->itemData(i).toString();
+        const QString entry = comb->itemText(i);
+        if (whole.size() < 100) {
+            EXPECT_EQ(entry, whole);
+            continue;
+        }
+        EXPECT_LE(entry.size(), 101);
+        EXPECT_TRUE(entry.contains(QChar(0x2026)));
+        EXPECT_TRUE(whole.startsWith(entry.section(QChar(0x2026), 0, 0)));
+        EXPECT_TRUE(whole.endsWith(entry.section(QChar(0x2026), 1)));
+        if (whole == second)
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0);
+
+    // A click on the entry in the open list.
+    comb->showPopup();
+    QAbstractItemView *list = comb->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect entry = list->visualRect(list->model()->index(chosen, 0));
+    ASSERT_TRUE(list->viewport()->rect().contains(entry.center()))
+        << entry.x() << ',' << entry.y() << ' ' << entry.width() << 'x' << entry.height() << " in "
+        << list->viewport()->width() << 'x' << list->viewport()->height();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+    QTRY_VERIFY(!comb->isVisible());
+    EXPECT_TRUE(Same(text(kPayee)->Text(), second));
+    EXPECT_TRUE(Same(text(kStubPayee)->Text(), second));
+    EXPECT_EQ(VisibleStart(payee), 0);
+
+    pdfFile = m_dir.filePath(QStringLiteral("chosen.pdf"));
+    QTest::mouseClick(w->COM(0), Qt::LeftButton);
+    ASSERT_EQ(PdfPages(pdfFile), 1);
+    EXPECT_TRUE(pdfText(pdfFile, 1).contains(second.left(3)));
+    EXPECT_TRUE(Same(historyValue(4, kPayee), second));
+    EXPECT_TRUE(Same(historyValue(4, kStubPayee), second));
+    EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
+}
+
+} // namespace

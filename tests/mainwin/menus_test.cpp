@@ -704,7 +704,7 @@ protected:
     }
     QLineEdit *payee() const
     {
-        return static_cast<page::TextField *>(w->fields()->GetCtlByIdx(8))->Box();
+        return qobject_cast<QLineEdit *>(w->fields()->GetCtlByIdx(8)->Widget());
     }
     QString names() const { return sqlite("SELECT group_concat(DISTINCT Fmt) FROM Fmt;"); }
 

@@ -168,7 +168,7 @@ private:
 
 TEST_F(PrintingTest, PrintButtonPrintsThePageAndRecordsIt)
 {
-    QLineEdit *box = text(kAmount)->Box();
+    auto *box = qobject_cast<QLineEdit *>(text(kAmount)->Widget());
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("1234.50"));
     ASSERT_EQ(text(kAmount)->Text(), QStringLiteral("1234.50"));
@@ -209,10 +209,10 @@ TEST_F(PrintingTest, RowWithoutAFieldKindIsNeitherShownNorPrintedNorRecorded)
 {
     const auto printOnce = [&](const QString &file) {
         pdfFile = file;
-        QLineEdit *payee = text(kPayee)->Box();
+        auto *payee = qobject_cast<QLineEdit *>(text(kPayee)->Widget());
         QTest::mouseClick(payee, Qt::LeftButton);
         QTest::keyClicks(payee, QStringLiteral("ACME Trading"));
-        QLineEdit *amount = text(kAmount)->Box();
+        auto *amount = qobject_cast<QLineEdit *>(text(kAmount)->Widget());
         QTest::mouseClick(amount, Qt::LeftButton);
         QTest::keyClicks(amount, QStringLiteral("8000.5"));
         QTest::mouseClick(w->COM(0), Qt::LeftButton);
@@ -293,7 +293,7 @@ TEST_F(PrintingTest, RowWithoutAFieldKindIsNeitherShownNorPrintedNorRecorded)
 
 TEST_F(PrintingTest, CancelledPrinterChoicePrintsAndRecordsNothing)
 {
-    QTest::keyClicks(text(kAmount)->Box(), QStringLiteral("5.00"));
+    QTest::keyClicks(text(kAmount)->Widget(), QStringLiteral("5.00"));
     cancel = true;
     w->COM(0)->click();
     EXPECT_EQ(asked, 1);
@@ -303,7 +303,7 @@ TEST_F(PrintingTest, CancelledPrinterChoicePrintsAndRecordsNothing)
 
 TEST_F(PrintingTest, AmountLongerThanItsBoxesIsRefused)
 {
-    QTest::keyClicks(text(kAmount)->Box(), QStringLiteral("12345678901234"));
+    QTest::keyClicks(text(kAmount)->Widget(), QStringLiteral("12345678901234"));
     w->COM(0)->click();
     EXPECT_FALSE(QFile::exists(pdfFile));
     EXPECT_TRUE(history(kAmount).isEmpty());
@@ -319,7 +319,7 @@ TEST_F(PrintingTest, BatchRecordsOnTheScrollBarAndPrintedOnePageEach)
     EXPECT_FALSE(w->HS()->isEnabled());
 
     // One print before the batch, so that the batch continues its numbering.
-    QTest::keyClicks(text(kAmount)->Box(), QStringLiteral("1.00"));
+    QTest::keyClicks(text(kAmount)->Widget(), QStringLiteral("1.00"));
     w->COM(0)->click();
     ASSERT_EQ(history(kAmount), QStringList{QStringLiteral("1=1.00")});
 
@@ -394,7 +394,7 @@ TEST_F(PrintingTest, MessageDuringABatchOpensAboveTheProgressWindowAndTakesTheMo
     EXPECT_EQ(caption, QStringLiteral("正在打印单据……"));
     EXPECT_EQ(PdfPages(pdfFile), 1);
     EXPECT_EQ(history(kPayee), QStringList{QStringLiteral("1=甲公司")});
-    ExpectUsable(text(kPayee)->Box());
+    ExpectUsable(qobject_cast<QLineEdit *>(text(kPayee)->Widget()));
 }
 
 // A page writer held back (a slow printer): all records are handed over at once and the run
@@ -436,7 +436,7 @@ TEST_F(PrintingTest, WaitForASlowWriterAnswersEscAndTermination)
     EXPECT_FALSE(QFile::exists(part));
     EXPECT_TRUE(history(kPayee).isEmpty());
     EXPECT_EQ(text(kPayee)->Text(), QStringLiteral("甲公司")); // the record shown before is back
-    ExpectUsable(text(kPayee)->Box());
+    ExpectUsable(qobject_cast<QLineEdit *>(text(kPayee)->Widget()));
 
     // The program's termination handling and event loop in a process of its own (the child
     // side below): SIGTERM in the same wait ends it with status 0, the document given up as by
@@ -521,7 +521,7 @@ TEST_F(PrintingTest, PdfOnAFullDiskFailsKeepsTheEarlierFileAndRecordsNothing)
     if (!disk.mounted())
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
     pdfFile = m_dir.filePath(QStringLiteral("small/out.pdf"));
-    QLineEdit *box = text(kAmount)->Box();
+    auto *box = qobject_cast<QLineEdit *>(text(kAmount)->Widget());
     QTest::keyClicks(box, QStringLiteral("1.00"));
     w->COM(0)->click();
     ASSERT_EQ(PdfPages(pdfFile), 1);
@@ -687,7 +687,7 @@ TEST_F(PrintingTest, MarginButtonEditsTheMargins)
 
 TEST_F(PrintingTest, HistoryTabShowsPrintsNewestFirstDeletesAndReprints)
 {
-    QLineEdit *box = text(kAmount)->Box();
+    auto *box = qobject_cast<QLineEdit *>(text(kAmount)->Widget());
     for (const char *amount : {"1.00", "2.00", "3.00"}) {
         box->clear();
         QTest::keyClicks(box, QString::fromLatin1(amount));
@@ -754,8 +754,8 @@ TEST_F(PrintingTest, PdfTextReadsAsTyped)
 {
     constexpr int kPurpose = 11; // 用途
     // As an input method enters them.
-    text(kPayee)->Box()->insert(QStringLiteral("人民日报社"));
-    text(kPurpose)->Box()->insert(QStringLiteral("收款人三月房租伍角"));
+    text(kPayee)->Box()->Insert(QStringLiteral("人民日报社"));
+    text(kPurpose)->Box()->Insert(QStringLiteral("收款人三月房租伍角"));
 
     w->COM(0)->click();
 
@@ -776,8 +776,8 @@ TEST_F(PrintingTest, PdfTextKeepsCharactersBeyondTheBasicPlane)
     const auto pdfText = [](const QString &pdf) {
         return RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     };
-    text(kPayee)->Box()->insert(QStringLiteral("王𠀾𠮷村"));
-    text(kPurpose)->Box()->insert(QStringLiteral("收款人三月房租"));
+    text(kPayee)->Box()->Insert(QStringLiteral("王𠀾𠮷村"));
+    text(kPurpose)->Box()->Insert(QStringLiteral("收款人三月房租"));
     w->COM(0)->click();
     const QString single = pdfText(pdfFile);
     for (const QString &s : {QStringLiteral("王𠀾𠮷村"), QStringLiteral("收款人三月房租")})

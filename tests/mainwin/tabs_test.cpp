@@ -110,7 +110,7 @@ protected:
     }
     void type(int index, const QString &value)
     {
-        QLineEdit *box = text(index)->Box();
+        auto *box = qobject_cast<QLineEdit *>(text(index)->Widget());
         box->setFocus();
         box->clear();
         // Chinese text comes through the input method as a whole.

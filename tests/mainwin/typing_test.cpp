@@ -86,24 +86,24 @@ protected:
     // Types into the field as the user does: focus in, keys, focus to the next field.
     void typeInto(TextField *f, const QString &keys)
     {
-        f->Box()->setFocus(Qt::MouseFocusReason);
-        f->Box()->clear();
+        f->Widget()->setFocus(Qt::MouseFocusReason);
+        f->SetText(QString());
         // ASCII as key presses, everything else as the input method commits it.
         for (const QChar c : keys) {
             if (c.unicode() < 128) {
-                QTest::keyClick(f->Box(), char(c.unicode()));
+                QTest::keyClick(f->Widget(), char(c.unicode()));
             } else {
                 QInputMethodEvent ime;
                 ime.setCommitString(QString(c));
-                QApplication::sendEvent(f->Box(), &ime);
+                QApplication::sendEvent(f->Widget(), &ime);
             }
         }
     }
     void leave(TextField *f, TextField *next)
     {
-        ASSERT_TRUE(f->Box()->hasFocus());
-        next->Box()->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(next->Box()->hasFocus());
+        ASSERT_TRUE(f->Widget()->hasFocus());
+        next->Widget()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(next->Widget()->hasFocus());
     }
     // Waits for the type-ahead timer to fire once.
     void waitCompletion()
@@ -134,22 +134,22 @@ TEST_F(TypingTest, AmountFieldTakesDigitsAndPointOnly)
     TextField *amount = field("小写金额");
     typeInto(amount, "1a2,b3.4-5x");
     EXPECT_EQ(amount->Text(), "123.45");
-    QTest::keyClick(amount->Box(), Qt::Key_Return);
+    QTest::keyClick(amount->Widget(), Qt::Key_Return);
     EXPECT_EQ(amount->Text(), "123.45");
-    QTest::keyClick(amount->Box(), Qt::Key_Backspace);
+    QTest::keyClick(amount->Widget(), Qt::Key_Backspace);
     EXPECT_EQ(amount->Text(), "123.4");
 
     // Pasted text keeps only what could be typed.
     QGuiApplication::clipboard()->setText("￥1,234.50元");
-    amount->Box()->clear();
-    QTest::keyClick(amount->Box(), Qt::Key_V, Qt::ControlModifier);
+    amount->SetText(QString());
+    QTest::keyClick(amount->Widget(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(amount->Text(), "1234.50");
 
     // An input method's commit is filtered the same way.
-    amount->Box()->clear();
+    amount->SetText(QString());
     QInputMethodEvent ime;
     ime.setCommitString("壹2a3");
-    QApplication::sendEvent(amount->Box(), &ime);
+    QApplication::sendEvent(amount->Widget(), &ime);
     EXPECT_EQ(amount->Text(), "23");
 
     // A plain field takes anything.
@@ -164,11 +164,11 @@ TEST_F(TypingTest, SelectAllThenTypingReplacesTheAmount)
     typeInto(amount, "1234.5");
     leave(amount, field("用途"));
     ASSERT_EQ(amount->Text(), "￥1,234.50");
-    amount->Box()->setFocus(Qt::MouseFocusReason);
-    amount->Box()->setCursorPosition(0);
-    QTest::keyClick(amount->Box(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(amount->Box()->selectedText(), "￥1,234.50");
-    QTest::keyClicks(amount->Box(), "88");
+    amount->Widget()->setFocus(Qt::MouseFocusReason);
+    amount->Box()->SetSelection(0, 0);
+    QTest::keyClick(amount->Widget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(amount->Box()->SelectedText(), "￥1,234.50");
+    QTest::keyClicks(amount->Widget(), "88");
     EXPECT_EQ(amount->Text(), "88");
     leave(amount, field("用途"));
     EXPECT_EQ(amount->Text(), "￥88.00");
@@ -200,17 +200,17 @@ TEST_F(TypingTest, SwallowedKeyArmsTheTimerBackspaceDoesNot)
 {
     TextField *amount = field("小写金额");
     QTimer *t = m_w->AutoFind();
-    amount->Box()->setFocus(Qt::MouseFocusReason);
+    amount->Widget()->setFocus(Qt::MouseFocusReason);
     t->stop();
-    QTest::keyClick(amount->Box(), Qt::Key_A);
+    QTest::keyClick(amount->Widget(), Qt::Key_A);
     EXPECT_TRUE(t->isActive());
     EXPECT_EQ(t->interval(), mainwin::kAutoFindInterval);
     EXPECT_TRUE(t->isSingleShot());
     EXPECT_EQ(m_typing->CurTTIdx(), amount->Index());
     t->stop();
-    QTest::keyClick(amount->Box(), Qt::Key_Backspace);
+    QTest::keyClick(amount->Widget(), Qt::Key_Backspace);
     EXPECT_FALSE(t->isActive());
-    QTest::keyClick(amount->Box(), Qt::Key_Left);
+    QTest::keyClick(amount->Widget(), Qt::Key_Left);
     EXPECT_FALSE(t->isActive());
 }
 
@@ -237,12 +237,12 @@ TEST_F(TypingTest, NoConversionWhenFocusGoesToAPopupOrAnotherWindow)
     typeInto(amount, "100");
     for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
         QFocusEvent out(QEvent::FocusOut, reason);
-        QApplication::sendEvent(amount->Box(), &out);
+        QApplication::sendEvent(amount->Widget(), &out);
         EXPECT_EQ(amount->Text(), "100") << reason;
         EXPECT_EQ(field("大写金额")->Text(), "");
     }
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(amount->Box(), &out);
+    QApplication::sendEvent(amount->Widget(), &out);
     EXPECT_EQ(amount->Text(), "￥100.00");
 }
 
@@ -266,10 +266,10 @@ TEST_F(TypingTest, TypeAheadCompletesAUniqueEarlierValue)
     typeInto(payee, "12");
     waitCompletion();
     EXPECT_EQ(payee->Text(), "123");
-    EXPECT_EQ(payee->Box()->selectionStart(), 2);
-    EXPECT_EQ(payee->Box()->selectedText(), "3");
+    EXPECT_EQ(payee->Box()->SelectionStart(), 2);
+    EXPECT_EQ(payee->Box()->SelectedText(), "3");
     // The next key replaces the proposed rest.
-    QTest::keyClick(payee->Box(), Qt::Key_9);
+    QTest::keyClick(payee->Widget(), Qt::Key_9);
     EXPECT_EQ(payee->Text(), "129");
 }
 
@@ -340,10 +340,10 @@ TEST_F(TypingTest, DropDownOffersTheFieldsEarlierValues)
     print({{id, "B"}});
     print({{id, "A"}});
     payee->SetText("A");
-    QTest::mouseDClick(payee->Box(), Qt::LeftButton);
+    QTest::mouseDClick(payee->Widget(), Qt::LeftButton);
     QComboBox *comb = m_w->COMB();
     ASSERT_TRUE(comb->isVisible());
-    const QWidget *box = payee->Box();
+    const QWidget *box = payee->Widget();
     EXPECT_EQ(comb->x(), box->x());
     EXPECT_EQ(comb->y(), box->y());
     EXPECT_EQ(comb->width(), box->width() + payee->ToPx(300));
@@ -369,19 +369,19 @@ TEST_F(TypingTest, DropDownConvertsWhatItPutsIntoTheField)
     print({{idOf(amount), "77"}});
     print({{idOf(amount), "88"}});
     amount->SetText("");
-    QTest::mouseDClick(amount->Box(), Qt::LeftButton);
+    QTest::mouseDClick(amount->Widget(), Qt::LeftButton);
     QComboBox *comb = m_w->COMB();
     ASSERT_TRUE(comb->isVisible());
     comb->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(comb, Qt::Key_Down);
     EXPECT_EQ(amount->Text(), "￥88.00");
     // A click into another field hides it too.
-    QTest::mouseDClick(amount->Box(), Qt::LeftButton);
+    QTest::mouseDClick(amount->Widget(), Qt::LeftButton);
     ASSERT_TRUE(comb->isVisible());
-    QTest::mouseClick(field("用途")->Box(), Qt::LeftButton);
+    QTest::mouseClick(field("用途")->Widget(), Qt::LeftButton);
     EXPECT_FALSE(comb->isVisible());
     // Serving another field leaves the first one alone.
-    QTest::mouseDClick(field("用途")->Box(), Qt::LeftButton);
+    QTest::mouseDClick(field("用途")->Widget(), Qt::LeftButton);
     EXPECT_EQ(amount->Text(), "￥88.00");
 }
 
@@ -390,13 +390,13 @@ TEST_F(TypingTest, TickFieldTogglesOnClick)
     TextField *f = field("用途");
     setCell(f, store::ColCash, "115");
     f->SetText("x");
-    QTest::mouseClick(f->Box(), Qt::LeftButton);
+    QTest::mouseClick(f->Widget(), Qt::LeftButton);
     EXPECT_EQ(f->Text(), "");
-    QTest::mouseClick(f->Box(), Qt::LeftButton);
+    QTest::mouseClick(f->Widget(), Qt::LeftButton);
     EXPECT_EQ(f->Text(), "√");
     // Other kinds do not toggle.
     setCell(f, store::ColCash, "0");
-    QTest::mouseClick(f->Box(), Qt::LeftButton);
+    QTest::mouseClick(f->Widget(), Qt::LeftButton);
     EXPECT_EQ(f->Text(), "√");
 }
 
@@ -490,14 +490,14 @@ TEST_F(TypingTest, RelationColoursShowHowFieldsDependOnTheFocusedOne)
     setCell(multiplies, store::ColSumID1, QString::number(-idOf(f) - 0.1));
     setCell(plain, store::ColRCtl, "0");
 
-    auto base = [](TextField *t) { return t->Box()->palette().color(QPalette::Base); };
+    auto base = [](TextField *t) { return t->Widget()->palette().color(QPalette::Base); };
     f->SetSelected(true);
     m_typing->TT_GotFocus(f->Index());
     EXPECT_EQ(Typing::RelationColor(same), mainwin::kNormalBackColor);
     f->SetSelected(false);
 
-    field("存根出票日期")->Box()->setFocus(Qt::MouseFocusReason);
-    f->Box()->setFocus(Qt::TabFocusReason);
+    field("存根出票日期")->Widget()->setFocus(Qt::MouseFocusReason);
+    f->Widget()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(base(same), QColor(255, 170, 170));
     EXPECT_EQ(base(related), QColor(0, 255, 17));
     EXPECT_EQ(base(adds), QColor(170, 255, 170));

@@ -98,13 +98,13 @@ TEST_F(ModelTest, TextBoxBorderAndAlignmentByContentKind)
         RowToCtl(*m_reg, *m_grid, r);
         EXPECT_EQ(Text(tt)->BorderStyle(), c.border) << c.cash;
         EXPECT_EQ(tt->Alignment(), c.alignment) << c.cash;
-        EXPECT_EQ(Text(tt)->Box()->hasFrame(), c.border == 1) << c.cash;
+        EXPECT_EQ(Text(tt)->Box()->HasFrame(), c.border == 1) << c.cash;
     }
     m_grid->SetTextMatrix(r, ColCash, "0");
     m_grid->SetTextMatrix(r, ColL, "-2003");
     RowToCtl(*m_reg, *m_grid, r);
     EXPECT_EQ(tt->Alignment(), 2);
-    EXPECT_TRUE(Text(tt)->Box()->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(Text(tt)->Box()->Alignment() & Qt::AlignHCenter);
 }
 
 TEST_F(ModelTest, CheckBoxKeepsTheTemplateSizeYetWritesIt)

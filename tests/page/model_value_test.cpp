@@ -4,7 +4,12 @@
 
 #include "page/fieldvalue.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
+#include <type_traits>
 
 using namespace page;
 using modeltest::ModelTest;
@@ -22,78 +27,173 @@ TEST_F(ModelTest, TextBoxValuesUseTheLineBreakSymbol)
     EXPECT_EQ(GetCtlValue(tt), "0012");
 }
 
-// A text box holds a value of any length. One longer than it shows whole shows its start, and an
-// edit of it edits the whole value: by the rule, the cursor and the selection keep their places,
-// the end of the start standing for the end of the value. Against that rule on random values,
-// places and edits.
+// No road cuts a value: the box's line edit is its own, so code cannot reach its text.
+static_assert(!std::is_base_of_v<QLineEdit, ValueLineEdit>);
+static_assert(!std::is_convertible_v<TextBox *, QLineEdit *>);
+
+namespace {
+
+// The rule of a value box, on a plain string: the value, the anchor and the caret.
+struct PlainBox
+{
+    QString value;
+    int anchor = 0;
+    int cursor = 0;
+
+    int from() const { return std::min(anchor, cursor); }
+    int to() const { return std::max(anchor, cursor); }
+    void set(const QString &v)
+    {
+        value = v;
+        anchor = cursor = 0;
+    }
+    void select(int start, int length)
+    {
+        anchor = std::clamp(start, 0, int(value.size()));
+        cursor = std::clamp(anchor + length, 0, int(value.size()));
+    }
+    void insert(const QString &text)
+    {
+        value.replace(from(), to() - from(), text);
+        anchor = cursor = from() + int(text.size());
+    }
+    void backspace()
+    {
+        if (anchor != cursor) {
+            insert(QString());
+        } else if (cursor > 0) {
+            const int n = cursor > 1 && value.at(cursor - 1).isLowSurrogate() &&
+                                  value.at(cursor - 2).isHighSurrogate()
+                              ? 2
+                              : 1;
+            value.remove(cursor - n, n);
+            anchor = cursor -= n;
+        }
+    }
+};
+
+} // namespace
+
+// A text box holds a value of any length; one longer than it shows whole shows its start. Every
+// edit the box offers code (set the value, select, insert at the caret or over the selection)
+// and the clerk's keys keep the whole value: against the plain rule above, on random values of
+// every length around the start's size, at random places.
 TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
 {
+    m_page->show();
+    QApplication::setActiveWindow(m_page.get());
     auto *tt = static_cast<TextField *>(m_reg->AddCtl(0, AddRow(0, "甲")));
     TextBox *box = tt->Box();
+    auto *edit = qobject_cast<QLineEdit *>(box->widget());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(TextBox::OfWidget(box->widget()), box);
     constexpr int kShown = TextBox::kShownWhole;
 
     // A pair at the end of the start is not split.
-    QString paired = QString(kShown - 1, u'a') + QStringLiteral("𠮷b");
+    const QString paired = QString(kShown - 1, u'a') + QStringLiteral("𠮷b");
     tt->SetText(paired);
-    EXPECT_EQ(box->text(), QString(kShown - 1, u'a'));
+    EXPECT_EQ(edit->text(), QString(kShown - 1, u'a'));
     EXPECT_EQ(tt->Text(), paired);
     EXPECT_TRUE(box->ShowsStart());
-    // Set directly, the box's text is the value.
-    box->setText(QStringLiteral("x"));
-    EXPECT_FALSE(box->ShowsStart());
-    EXPECT_EQ(tt->Text(), QStringLiteral("x"));
 
     quint64 seed = 17;
     const auto next = [&seed](int n) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return int((seed >> 33) % quint64(n));
+        return int((seed >> 33) % quint64(std::max(n, 1)));
     };
-    const QString letters = QStringLiteral("甲乙丙丁ab 1。");
-    const int lengths[] = {0, 1, kShown - 1, kShown, kShown + 1, 40000};
-    for (int trial = 0; trial < 200; ++trial) {
-        const int length = next(3) == 0 ? next(2 * kShown) : lengths[next(6)];
-        QString value;
-        for (int i = 0; i < length; ++i)
-            value += letters.at(next(int(letters.size())));
-        tt->SetText(value);
-        ASSERT_EQ(tt->Text(), value);
-        ASSERT_EQ(box->ShowsStart(), length > kShown);
-        ASSERT_EQ(box->text(), value.left(kShown));
+    const QStringList letters = {"甲", "乙", "丙", "a", "b", " ", "1", "。", "𠮷", "\t"};
+    const auto randomText = [&](int length) {
+        QString text;
+        while (text.size() < length)
+            text += letters.at(next(int(letters.size())));
+        return text;
+    };
+    const int lengths[] = {0, 1, 5, kShown - 1, kShown, kShown + 1, 10000, 40000};
+    // A place in the value, never inside a pair (the clerk's caret never stands there).
+    const auto place = [&](const QString &v) {
+        int p = next(int(v.size()) + 1);
+        if (p > 0 && p < v.size() && v.at(p).isLowSurrogate())
+            --p;
+        return p;
+    };
 
-        const int shown = int(box->text().size());
-        const int anchor = next(shown + 1), cursor = next(3) == 0 ? anchor : next(shown + 1);
-        box->setCursorPosition(anchor);
-        box->cursorForward(true, cursor - anchor);
-        const auto at = [&](int p) { return p == shown ? int(value.size()) : p; };
-        const int from = std::min(at(anchor), at(cursor)), to = std::max(at(anchor), at(cursor));
-        QString expected = value;
-        switch (next(4)) {
-        case 0:
-            QTest::keyClick(box, Qt::Key_Q, Qt::NoModifier);
-            expected.replace(from, to - from, QStringLiteral("q"));
-            break;
-        case 1:
-            QTest::keyClick(box, Qt::Key_Backspace);
-            if (from < to)
-                expected.remove(from, to - from);
-            else if (from > 0)
-                expected.remove(from - 1, 1);
-            break;
-        case 2:
-            QTest::keyClick(box, Qt::Key_Delete);
-            if (from < to)
-                expected.remove(from, to - from);
+    PlainBox plain;
+    tt->SetText(QString());
+    for (int step = 0; step < 600; ++step) {
+        const int size = int(plain.value.size());
+        QString what;
+        switch (next(8)) {
+        case 0: { // the program sets a value (at times the one it holds), in or out of the focus
+            const QString v = next(4) == 0 ? plain.value : randomText(lengths[next(8)]);
+            if (next(2) == 0)
+                box->widget()->setFocus();
             else
-                expected.remove(from, 1);
-            break;
-        default:
-            QTest::keyClick(box, Qt::Key_End);
-            QTest::keyClick(box, Qt::Key_Q, Qt::NoModifier);
-            expected += u'q';
+                box->widget()->clearFocus();
+            tt->SetText(v);
+            plain.set(v);
+            // Shown from its first character.
+            ASSERT_EQ(edit->cursorPosition(), 0);
+            ASSERT_FALSE(edit->hasSelectedText());
+            what = QStringLiteral("set %1").arg(v.size());
             break;
         }
-        ASSERT_FALSE(box->ShowsStart());
-        ASSERT_EQ(tt->Text(), expected) << trial << ' ' << length << ' ' << anchor << ' ' << cursor;
+        case 1: { // a selection or a caret, both ends anywhere (also beyond the value)
+            const int start = next(4) == 0 ? next(size + 5) - 2 : place(plain.value);
+            int end = next(4) == 0 ? next(size + 5) - 2 : place(plain.value);
+            if (next(4) == 0)
+                end = start;
+            box->SetSelection(start, end - start);
+            plain.select(start, end - start);
+            what = QStringLiteral("select %1 %2").arg(start).arg(end - start);
+            break;
+        }
+        case 2: { // a paste or a filtered key: text at the caret or over the selection
+            const QString text = randomText(next(3) == 0 ? next(9000) : next(4));
+            box->Insert(text);
+            plain.insert(text);
+            what = QStringLiteral("insert %1").arg(text.size());
+            break;
+        }
+        case 3: // the clerk types
+            QTest::keyClick(box->widget(), Qt::Key_Q);
+            plain.insert(QStringLiteral("q"));
+            what = QStringLiteral("key q");
+            break;
+        case 4:
+            QTest::keyClick(box->widget(), Qt::Key_Backspace);
+            plain.backspace();
+            what = QStringLiteral("backspace");
+            break;
+        case 5:
+            QTest::keyClick(box->widget(), Qt::Key_End, Qt::ShiftModifier);
+            plain.cursor = int(plain.value.size());
+            what = QStringLiteral("shift end");
+            break;
+        case 6:
+            QTest::keyClick(box->widget(), Qt::Key_Home);
+            plain.anchor = plain.cursor = 0;
+            what = QStringLiteral("home");
+            break;
+        default: // the way the copy command reads it: nothing changes
+            what = QStringLiteral("read");
+            break;
+        }
+        SCOPED_TRACE(QStringLiteral("step %1: %2, value %3, anchor %4, caret %5")
+                         .arg(step)
+                         .arg(what)
+                         .arg(plain.value.size())
+                         .arg(plain.anchor)
+                         .arg(plain.cursor)
+                         .toStdString());
+        ASSERT_EQ(tt->Text().size(), plain.value.size());
+        ASSERT_EQ(tt->Text(), plain.value);
+        ASSERT_EQ(box->CursorPosition(), plain.cursor);
+        ASSERT_EQ(box->HasSelectedText(), plain.anchor != plain.cursor);
+        ASSERT_EQ(box->SelectionStart(), plain.anchor != plain.cursor ? plain.from() : -1);
+        ASSERT_EQ(box->SelectedText(), plain.value.mid(plain.from(), plain.to() - plain.from()));
+        // What the box shows is the value or its start.
+        ASSERT_EQ(edit->text(), plain.value.left(edit->text().size()));
+        ASSERT_EQ(box->ShowsStart(), edit->text().size() < plain.value.size());
     }
 }
 

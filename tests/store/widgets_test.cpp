@@ -2,6 +2,7 @@
 
 #include "../common/programfolder.h"
 
+#include "store/model/history.h"
 #include "store/ui/indicator.h"
 #include "store/ui/msgbox.h"
 #include "store/ui/uihelpers.h"
@@ -216,13 +217,6 @@ void History(qint64 cid, const QString &con)
     EXPECT_TRUE(ExecSQL("INSERT INTO 历史(Fmt, ID, CID, Con) VALUES('f', 1, ?, ?)", {cid, con}));
 }
 
-QStringList Items(QComboBox &c)
-{
-    QStringList l;
-    for (int i = 0; i < c.count(); ++i)
-        l << c.itemText(i);
-    return l;
-}
 } // namespace
 
 TEST_F(HistoryCombo, OwnValuesOrTheLabelGroupSorted)
@@ -245,25 +239,47 @@ TEST_F(HistoryCombo, OwnValuesOrTheLabelGroupSorted)
     History(quoted, "q");
     History(roundsDown, "own");
 
-    QComboBox c;
-    c.setEditable(true);
-    c.setEditText("正在输入");
     // The group is every label that starts with "收款人_" (in any format), but not "收款人账号";
     // the list is sorted by pinyin.
-    FillHistoryCombo(&c, two);
-    EXPECT_EQ(Items(c), QStringList({"北京公司", "零号", "上海公司", "中原公司"}));
-    EXPECT_EQ(c.currentText(), "正在输入");
-    FillHistoryCombo(&c, plain);
-    EXPECT_EQ(Items(c), QStringList({"中国银行"}));
-    FillHistoryCombo(&c, zero);
-    EXPECT_EQ(Items(c), QStringList({"零号"}));
-    FillHistoryCombo(&c, quoted);
-    EXPECT_EQ(Items(c), QStringList({"q"}));
-    FillHistoryCombo(&c, roundsUp); // 0.6 rounds to 1: the group 付款人_ has no values
-    EXPECT_TRUE(Items(c).isEmpty());
-    FillHistoryCombo(&c, roundsDown); // 0.5 rounds to 0: own values
-    EXPECT_EQ(Items(c), QStringList({"own"}));
+    EXPECT_EQ(HistoryComboValues(two), QStringList({"北京公司", "零号", "上海公司", "中原公司"}));
+    EXPECT_EQ(HistoryComboValues(plain), QStringList({"中国银行"}));
+    EXPECT_EQ(HistoryComboValues(zero), QStringList({"零号"}));
+    EXPECT_EQ(HistoryComboValues(quoted), QStringList({"q"}));
+    // 0.6 rounds to 1: the group 付款人_ has no values
+    EXPECT_TRUE(HistoryComboValues(roundsUp).isEmpty());
+    // 0.5 rounds to 0: own values
+    EXPECT_EQ(HistoryComboValues(roundsDown), QStringList({"own"}));
     EXPECT_TRUE(m_messages->messages.isEmpty());
+}
+
+// The drop-down's values come in the order of the database's collation ZH (pinyin, then the
+// bytes of texts it calls equal), though ordered after they are read: against that collation on
+// random texts of Chinese, Latin in both cases, digits, full-width and invisible characters.
+TEST_F(HistoryCombo, ValuesComeInTheOrderOfTheCollation)
+{
+    const qint64 id = Field("f", "收款人");
+    const QStringList pieces = {"北京", "上海", "中原", "银行", "a", "A", "b", "B", "ａ", "1", "１",
+                                "\u200b", "-", " ", "𠮷", "é", "e", "长", "重", "行"};
+    quint64 seed = 7;
+    for (int n = 0; n < 300; ++n) {
+        QString value;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + int((seed >> 33) % 5);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            value += pieces.at(qsizetype((seed >> 33) % quint64(pieces.size())));
+        }
+        History(id, value);
+    }
+    Recordset rs;
+    ASSERT_TRUE(OpenRs(rs,
+                       "SELECT Con FROM 历史 WHERE CID=? GROUP BY Con ORDER BY Con COLLATE ZH",
+                       {id}));
+    QStringList byCollation;
+    for (const auto &row : rs.Rows())
+        byCollation << row.at(0).toString();
+    ASSERT_GT(byCollation.size(), 200);
+    EXPECT_EQ(HistoryComboValues(qint32(id)), byCollation);
 }
 
 TEST(MessageBox, UserTextIsShownAsItStandsNeverAsRichText)

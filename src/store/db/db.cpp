@@ -56,6 +56,16 @@ struct ZhCollation
     QCollator collator;
 };
 
+// The order of two texts the collator calls equal: their UTF-8 bytes.
+int CompareUtf8(int len1, const void *s1, int len2, const void *s2)
+{
+    const int n = std::min(len1, len2);
+    const int m = n > 0 ? memcmp(s1, s2, size_t(n)) : 0;
+    if (m != 0)
+        return m < 0 ? -1 : 1;
+    return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+}
+
 int CompareZh(void *arg, int len1, const void *s1, int len2, const void *s2)
 {
     auto *zh = static_cast<ZhCollation *>(arg);
@@ -64,17 +74,28 @@ int CompareZh(void *arg, int len1, const void *s1, int len2, const void *s2)
     const int c = zh->collator.compare(a, b);
     if (c != 0)
         return c < 0 ? -1 : 1;
-    const int n = std::min(len1, len2);
-    const int m = n > 0 ? memcmp(s1, s2, size_t(n)) : 0;
-    if (m != 0)
-        return m < 0 ? -1 : 1;
-    return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+    return CompareUtf8(len1, s1, len2, s2);
 }
 
 void DestroyZh(void *arg)
 {
     delete static_cast<ZhCollation *>(arg);
 }
+
+} // namespace
+
+int CompareZhTexts(const QString &a, const QString &b)
+{
+    thread_local const ZhCollation zh;
+    const int c = zh.collator.compare(a, b);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    const QByteArray a8 = a.toUtf8();
+    const QByteArray b8 = b.toUtf8();
+    return CompareUtf8(int(a8.size()), a8.constData(), int(b8.size()), b8.constData());
+}
+
+namespace {
 
 // Values as the database stores them: Booleans 0/1, dates as ISO text.
 QVariant ToStored(const QVariant &v)

@@ -36,6 +36,9 @@ using SqlArgs = QVariantList;
 
 // The collation name for user-visible ordering, e.g. "ORDER BY Fmt COLLATE ZH".
 inline constexpr const char *kOrderCollate = "ZH";
+// The order of COLLATE ZH on two texts in memory (-1, 0 or 1), for lists ordered after they were
+// read: the collation decodes both texts at every comparison, which long texts make slow.
+int CompareZhTexts(const QString &a, const QString &b);
 
 // What a column was declared as in the schema, for display rules (Double with two decimals,
 // Date as yyyy.mm.dd, Boolean as a tick). Read from the declared type, never from the value.

@@ -545,6 +545,32 @@ QStringList HistoryCompletions(const QString &fmt, qint32 cid, const QString &pr
     return out;
 }
 
+QStringList HistoryComboValues(qint32 id)
+{
+    QString label = GetFieldByID(QStringLiteral("Fmt"), id, QStringLiteral("LBL")).toString();
+    const QString tail = CutStr(label, QStringLiteral("_"), false);
+    Recordset rs;
+    bool ok;
+    if (RoundEven(Val(tail)) < 1) {
+        ok = OpenRs(rs, QStringLiteral("SELECT Con FROM 历史 WHERE CID=? GROUP BY Con"), {id});
+    } else {
+        ok = OpenRs(rs,
+                    QStringLiteral("SELECT Con FROM 历史 WHERE CID IN "
+                                   "(SELECT ID FROM Fmt WHERE LBL GLOB ?) GROUP BY Con"),
+                    {GlobLiteral(label) + QStringLiteral("_*")});
+    }
+    QStringList out;
+    if (ok) {
+        for (const auto &row : rs.Rows())
+            out << row.at(0).toString();
+    }
+    // In the order of COLLATE ZH, each value decoded once: values of millions of characters
+    // would make the database's collation decode them at every comparison.
+    std::sort(out.begin(), out.end(),
+              [](const QString &a, const QString &b) { return CompareZhTexts(a, b) < 0; });
+    return out;
+}
+
 LabelGroup LabelGroupOf(const QString &label)
 {
     LabelGroup g;

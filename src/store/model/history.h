@@ -152,6 +152,11 @@ bool DeleteAllHistory(FlexGridModel &grid);
 // them, in binary order. A failed query is reported and gives an empty list.
 QStringList HistoryCompletions(const QString &fmt, qint32 cid, const QString &prefix, int max = 2);
 
+// The earlier values of a text field that its history drop-down lists: its own values, or those
+// of its label group when its label ends in "_n" with n >= 1 (labels that start with the same
+// text followed by "_"). Distinct, sorted by pinyin; a failed query is reported and gives none.
+QStringList HistoryComboValues(qint32 id);
+
 // The label group of a field label: the text before its last "_" and the member number after
 // it (rounded, halves to even); member 0 for a label without "_" or with a number below 1.
 struct LabelGroup

@@ -1,9 +1,5 @@
 #include "store/ui/uihelpers.h"
 
-#include "store/db/db.h"
-#include "store/core/helpers.h"
-#include "store/core/vb.h"
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
@@ -256,38 +252,6 @@ void FitComboToEntries(QComboBox *combo, bool closedWhole)
     QObject::connect(m, &QAbstractItemModel::rowsRemoved, combo, fit);
     QObject::connect(m, &QAbstractItemModel::modelReset, combo, fit);
     QObject::connect(m, &QAbstractItemModel::dataChanged, combo, fit);
-}
-
-void FillHistoryCombo(QComboBox *combo, qint32 id)
-{
-    if (!combo)
-        return;
-    const QString typed = combo->currentText();
-    combo->clear();
-    QString label = GetFieldByID(QStringLiteral("Fmt"), id, QStringLiteral("LBL")).toString();
-    const QString tail = CutStr(label, QStringLiteral("_"), false);
-    Recordset rs;
-    bool ok;
-    if (RoundEven(Val(tail)) < 1) {
-        ok = OpenRs(rs,
-                    QStringLiteral("SELECT Con FROM 历史 WHERE CID=? GROUP BY Con "
-                                   "ORDER BY Con COLLATE ZH"),
-                    {id});
-    } else {
-        ok = OpenRs(rs,
-                    QStringLiteral("SELECT Con FROM 历史 WHERE CID IN "
-                                   "(SELECT ID FROM Fmt WHERE LBL GLOB ?) GROUP BY Con "
-                                   "ORDER BY Con COLLATE ZH"),
-                    {GlobLiteral(label) + QStringLiteral("_*")});
-    }
-    if (ok) {
-        for (const auto &row : rs.Rows())
-            combo->addItem(row.at(0).toString());
-    }
-    if (combo->isEditable())
-        combo->setEditText(typed);
-    else
-        combo->setCurrentIndex(combo->findText(typed));
 }
 
 bool ChooseCtlFont(QWidget *ctl)

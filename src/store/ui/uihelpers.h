@@ -54,11 +54,6 @@ int ClosedComboWidth(const QComboBox *combo);
 // list of values of any length, the closed box keeps the width its place gives it.
 void FitComboToEntries(QComboBox *combo, bool closedWhole = true);
 
-// Refills the combo's list with the earlier values of a text field from the print history: its own
-// values, or those of its label group when its label ends in "_n" with n >= 1 (labels that start
-// with the same text followed by "_"). Distinct, sorted; the typed text is kept.
-void FillHistoryCombo(QComboBox *combo, qint32 id);
-
 // The font dialog (with underline and strike-out), starting from the field's font ("宋体" when it
 // has none), and then the colour dialog for a field. A size of 0 becomes 0.1; a family the user
 // did not change keeps its name. True when the font was accepted; cancelling the font dialog
