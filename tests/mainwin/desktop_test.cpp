@@ -181,7 +181,7 @@ protected:
     }
     void type(int index, const QString &s)
     {
-        ClickThroughWindow(text(index)->Box());
+        ClickThroughWindow(text(index)->Box()->widget());
         TypeThroughWindow(w.get(), s);
     }
     void fill()
@@ -224,7 +224,7 @@ protected:
     // A box's font on screen for each point of the page's width.
     double shownFontPerPageWidth(int index) const
     {
-        return text(index)->Box()->font().pointSizeF() / w->PG()->twWidth();
+        return text(index)->Box()->widget()->font().pointSizeF() / w->PG()->twWidth();
     }
 
     std::unique_ptr<MainWindow> w;
@@ -282,7 +282,7 @@ TEST_F(SlipWindowTest, FormatSavedInASmallWindowStoresTheSameSizes)
     const auto saved = [this] {
         // A field moved and moved back with the arrow keys writes its place and font back into
         // its row, through the zoom of the moment.
-        QWidget *box = text(kPayer)->Box();
+        QWidget *box = text(kPayer)->Box()->widget();
         QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, box->rect().center());
         KeyThroughWindow(w.get(), Qt::Key_Right);
         KeyThroughWindow(w.get(), Qt::Key_Left);
