@@ -430,6 +430,117 @@ TEST(MultiLineTest, RandomTextsBreakWhereTheRuleDoes)
     EXPECT_GT(turns, 20);
 }
 
+// Joining scripts: a lam followed by an alef becomes the lam-alef ligature, narrower than the lam
+// alone at the end of a run, so a longer run can fit where a shorter one does not.
+TEST(MultiLineTest, ArabicLigatureNarrowsTheRun)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    QPainter painter(&image);
+    LineRecorder r(painter, image);
+    r.SetFont({QStringLiteral("DejaVu Sans"), 10.5});
+    const QString text = QStringLiteral("سلا سلام");
+    const QString lam = QStringLiteral("سل"), lamAlef = QStringLiteral("سلا");
+    ASSERT_LT(r.TextWidth(lamAlef), r.TextWidth(lam));
+    int turns = 0;
+    const QStringList rule = RuleLines(r, text, 304, 0, turns);
+    ASSERT_FALSE(rule.isEmpty());
+    EXPECT_EQ(rule.first(), lamAlef);
+    EXPECT_EQ(Shown(CutterLines(r, text, 304, 0)), Shown(rule));
+}
+
+// Random texts in the joining scripts (Arabic and Uyghur with lam-alef, tatweel, harakat and
+// joiners; N'Ko) and Latin with its ligatures among CJK, digits and combining marks, in real
+// fonts at spacings from -10 mm to 5 mm: the lines are the rule's every time.
+TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    QPainter painter(&image);
+    const QStringList arabic[] = {
+        // Letters that join on both sides, on the right only, lam-alef and words that hold it.
+        {"ب", "ت", "س", "ش", "ع", "ف", "ق", "ك", "ل", "م", "ن", "ه", "ي", "ئ", "ې", "ڭ", "ھ"},
+        {"ا", "د", "ر", "ز", "و", "ة", "أ", "إ", "آ", "ۆ", "ۇ", "ۈ"},
+        {"لا", "لأ", "لإ", "لآ", "سلام", "للا", "ل", "ل", "ا", "ا", "ـلا", "لـا"},
+        // Tatweel, harakat, the joiners, signs, digits and blanks.
+        {"ـ", "ـ", "\u064b", "\u064e", "\u064f", "\u0650", "\u0651", "\u0652", "\u0670"},
+        {"\u200d", "\u200c", "،", "؛", "٣", "٧", "1", " ", " ", "."},
+    };
+    const QStringList nko[] = {
+        {"\u07ca", "\u07cb", "\u07d3", "\u07d8", "\u07de", "\u07e0", "\u07e3", "\u07e6"},
+        {"\u07eb", "\u07ef", "\u07f2", "\u07f3", "\u07fa", " "},
+    };
+    const QStringList latin[] = {
+        {"fi", "fl", "ff", "ffi", "ffl", "f", "i", "l", "Th", "AV", "To", "Wa", "T.", "r,"},
+        {"中", "国", "工", "商", "，", "。", "Ａ", "１", "（"},
+        {"\u0301", "\u0308", "\u0323", "\u200b", "\u200d", "\u00ad"},
+        {"0", "7", ".", " ", "-", "/", "&"},
+    };
+    struct Script
+    {
+        const QStringList *kinds;
+        qsizetype count;
+        QList<FontSpec> fonts;
+    } scripts[] = {
+        {arabic, qsizetype(std::size(arabic)),
+         {{QStringLiteral("DejaVu Sans"), 10.5},
+          {QStringLiteral("DejaVu Sans Mono"), 9},
+          {QStringLiteral("DejaVu Sans Condensed"), 12, true},
+          {QStringLiteral("Noto Sans CJK SC"), 11}}},
+        {nko, qsizetype(std::size(nko)), {{QStringLiteral("DejaVu Sans"), 10.5}}},
+        {latin, qsizetype(std::size(latin)),
+         {{QStringLiteral("Nimbus Roman"), 14},
+          {QStringLiteral("DejaVu Sans"), 9},
+          {QStringLiteral("Noto Sans CJK SC"), 10.5}}},
+    };
+    std::mt19937 random(27182818);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    auto below = [&](qsizetype n) {
+        return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
+    };
+    const double mm = 1440 / 25.4;
+    int cases = 0, turns = 0, narrower = 0;
+    for (const Script &script : scripts) {
+        for (const FontSpec &font : script.fonts) {
+            LineRecorder r(painter, image);
+            r.SetFont(font);
+            for (int i = 0; i < 150; ++i) {
+                // Runs of one kind now and then, so that narrow stretches occur.
+                QString text;
+                for (qsizetype n = 1 + below(70); text.size() < n;) {
+                    const QStringList &kind = script.kinds[below(script.count)];
+                    for (qsizetype run = below(4) ? 1 : 1 + below(12); run > 0; --run)
+                        text += kind.at(below(kind.size()));
+                }
+                const double widths[] = {0, uniform(0, 400), uniform(400, 1500),
+                                         uniform(1500, 6000)};
+                const double w = widths[below(4)];
+                // The whole range, and near zero, where a narrower run decides alone.
+                const double spacings[] = {uniform(-10 * mm, 5 * mm), uniform(-1 * mm, 1 * mm),
+                                           0, uniform(-2 * mm, 0)};
+                const double spacing = spacings[below(4)];
+                const int before = turns;
+                const QStringList rule = RuleLines(r, text, w, spacing, turns);
+                narrower += spacing >= 0 && turns > before;
+                ASSERT_EQ(Shown(CutterLines(r, text, w, spacing)), Shown(rule))
+                    << FirstDifference(CutterLines(r, text, w, spacing), rule)
+                    << font.name.toStdString() << " w " << w << " spacing " << spacing
+                    << " text " << text.toStdString();
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 150 * 8);
+    // Lines that fit although a shorter run does not, at a spacing of zero or more too: only
+    // shaping makes those.
+    EXPECT_GT(turns, 50);
+    EXPECT_GT(narrower, 5);
+}
+
 // Text measured as shaped text is, by a plain table: ideographs 210 twips, narrow letters 28,
 // marks and zero-width characters nothing, others 110; the pairs AV, VA and To kern by -25, "ffi"
 // takes the place of a ligature 20 narrower, and a tab moves on to the next multiple of 500
@@ -598,6 +709,18 @@ TEST(MultiLineTest, LongTextsCostInProportionToWhatCanPrint)
             EXPECT_LT(sheet.measured, 50000) << sheet.measured;
         if (spacing <= -100)
             EXPECT_EQ(sheet.texts.constLast().y, 0) << spacing;
+    }
+    // A text whose letters a spacing pulls back further than they are wide, among ideographs,
+    // digits and blanks that it does not: what those were measured to add after the character
+    // before them bounds the rest of the line, so a sheet measures only the text near its lines.
+    // Of the 20 characters of each repeat 16 add 100 and the spacing, the 4 letters (bounded by
+    // nothing) only the spacing.
+    const QString mixed = Repeated(QStringLiteral("收款单位有限公司0001 Bank 壹仟"), 1750000);
+    for (double spacing : {-60.0, -70.0}) {
+        Counting sheet;
+        PrintMultiLineStr(sheet, mixed, 0, 0, 2050, spacing, 0, 0);
+        ASSERT_FALSE(sheet.texts.isEmpty());
+        EXPECT_LT(sheet.measured, 60000) << spacing << " " << sheet.measured;
     }
 
     // Boxes: a text far longer than its boxes draws the boxes on the paper, at either end.
