@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace print {
 
@@ -256,10 +257,11 @@ private:
         return at;
     }
     // Whether characters added to a run that ends at `at` (and starts at `lowest` or later) can
-    // make its last letter narrower: it joins what follows, or the run holds no letter at all.
+    // make its last letter narrower: it joins what follows, or none is found where Context looks.
     bool Narrows(qsizetype at, qsizetype lowest) const
     {
-        while (at > lowest) {
+        const qsizetype limit = std::max(lowest, at - kContextUnits);
+        while (at > limit) {
             at = PrevChar(*m_source, at, lowest);
             const char32_t c = CodeAt(*m_source, at);
             if (!Transparent(c))
@@ -282,21 +284,21 @@ private:
     double PairFloor(qsizetype prevAt, char32_t prev, qsizetype at, char32_t c)
     {
         const quint64 key = (quint64(prev) << 32) | c;
-        PairSlot &slot = m_pairs[qsizetype((key * 0x9e3779b97f4a7c15ULL) >> (64 - kPairBits))];
-        if (slot.key == key)
-            return slot.floor;
-        auto known = m_pairFloors.constFind(key);
-        if (known == m_pairFloors.constEnd()) {
-            if (m_pairBudget <= 0)
-                return 0; // a text of too many different pairs: nothing known
-            --m_pairBudget;
-            const qsizetype to = NextChar(*m_source, at);
-            known = m_pairFloors.insert(
-                key, std::max(0.0, m_s.TextWidth(m_source->mid(prevAt, to - prevAt)) -
-                                       m_s.TextWidth(m_source->mid(prevAt, at - prevAt))));
+        PairSlot &slot = m_pairs[(key * 0x9e3779b97f4a7c15ULL) >> (64 - kPairBits)];
+        if (slot.key != key) {
+            auto known = m_pairFloors.constFind(key);
+            if (known == m_pairFloors.constEnd()) {
+                if (m_pairBudget <= 0)
+                    return 0; // a text of too many different pairs: nothing known
+                --m_pairBudget;
+                const qsizetype to = NextChar(*m_source, at);
+                known = m_pairFloors.insert(
+                    key, std::max(0.0, m_s.TextWidth(m_source->mid(prevAt, to - prevAt)) -
+                                           m_s.TextWidth(m_source->mid(prevAt, at - prevAt))));
+            }
+            slot.key = key;
+            slot.floor = *known;
         }
-        slot.key = key;
-        slot.floor = *known;
         return slot.floor;
     }
     // Characters taken in order, for what each adds at least.
@@ -306,16 +308,16 @@ private:
         char32_t prev = 0;
         bool prevPlain = false;
     };
-    // What the character at `at` adds to a run at least, with its spacing: with a negative
+    // What the character c at `at` adds to a run at least, with its spacing: with a negative
     // spacing a plain character after another adds what that pair was measured to add, any
     // other character nothing (see LineCutter); with none, what it adds is not needed.
-    double Step(StepWalk &walk, qsizetype at)
+    double Step(StepWalk &walk, qsizetype at, char32_t c)
     {
         if (m_spacing >= 0)
             return m_spacing;
-        const char32_t c = CodeAt(*m_source, at);
         const bool plain = Plain(c);
-        const double floor = plain && walk.prevPlain ? PairFloor(walk.prevAt, walk.prev, at, c) : 0;
+        const double floor =
+            plain && walk.prevPlain ? PairFloor(walk.prevAt, walk.prev, at, c) : 0.0;
         walk = {at, c, plain};
         return m_spacing + floor;
     }
@@ -373,10 +375,11 @@ private:
         p.text = m_source->constData();
         p.start = lineStart;
         p.end = m_end;
-        if (m_spacing < 0 && m_pairs.isEmpty())
-            m_pairs.resize(qsizetype(1) << kPairBits);
+        if (m_spacing < 0 && m_pairs.empty())
+            m_pairs.resize(std::size_t(1) << kPairBits);
         m_pairBudget = 4096 + (m_end - lineStart) / 16;
         qsizetype chars = 0;
+        double scale = 0;
         StepWalk walk; // the source line's first character has none before it
         for (qsizetype at = lineStart; at < m_end;) {
             qsizetype to = std::min(at + kPiece, m_end);
@@ -386,16 +389,23 @@ private:
             p.at.append(at);
             p.before.append(chars);
             double added = 0, low = std::numeric_limits<double>::infinity();
-            for (qsizetype i = at; i < to; i = NextChar(*m_source, i)) {
+            for (qsizetype i = at; i < to; ++i) {
+                char32_t c = p.text[i].unicode();
+                if (QChar::isSurrogate(c)) {
+                    if (i > at && QChar::isLowSurrogate(c) && p.text[i - 1].isHighSurrogate())
+                        continue; // the second half of a pair, taken with the first
+                    c = CodeAt(*m_source, i);
+                }
                 ++chars;
-                added += Step(walk, i);
+                added += Step(walk, i, c);
                 low = std::min(low, added);
-                p.scale += std::fabs(added);
+                scale += std::fabs(added);
             }
             p.low.append(low);
             p.beyond.append(added); // what the whole piece adds, until the pass below
             at = to;
         }
+        p.scale = scale;
         const qsizetype n = p.at.size();
         p.at.append(m_end);
         p.before.append(chars);
@@ -528,11 +538,13 @@ private:
     QList<double> Steps(qsizetype at, qsizetype to, qsizetype lowest)
     {
         StepWalk walk;
-        if (at > lowest)
-            Step(walk, PrevChar(*m_source, at, lowest));
+        if (at > lowest) {
+            const qsizetype prev = PrevChar(*m_source, at, lowest);
+            Step(walk, prev, CodeAt(*m_source, prev));
+        }
         QList<double> steps;
         for (qsizetype i = at; i < to; i = NextChar(*m_source, i))
-            steps.append(Step(walk, i));
+            steps.append(Step(walk, i, CodeAt(*m_source, i)));
         return steps;
     }
     // The longest run of the rest that fits among those whose last character lies from the
@@ -595,7 +607,7 @@ private:
     qsizetype m_last = 0;    // the length of the line before
     Pieces m_p;
     QHash<quint64, double> m_pairFloors; // what a plain character adds after another, by pair
-    QList<PairSlot> m_pairs;             // the pairs last looked up, by a hash of the pair
+    std::vector<PairSlot> m_pairs;       // the pairs last looked up, by a hash of the pair
     qsizetype m_pairBudget = 0; // pairs still to be measured for this source line
     double m_tol = 0; // what the rounding of the bound's sums may be off by
 };

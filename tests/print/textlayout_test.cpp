@@ -478,6 +478,13 @@ TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
         {"\u0301", "\u0308", "\u0323", "\u200b", "\u200d", "\u00ad"},
         {"0", "7", ".", " ", "-", "/", "&"},
     };
+    // A Uyghur payee among ideographs, account numbers and signs.
+    const QStringList mixed[] = {
+        {"لا", "سلام", "ئۇيغۇر", "مەمەت", "ـ", "\u064e", "ل", "ا"},
+        {"收款", "单位", "账号", "，", "（", "）", "壹仟"},
+        {"6222", "0210", " ", ".", "-", "1"},
+        {"Bank", "fi", "AV", "\u0301"},
+    };
     struct Script
     {
         const QStringList *kinds;
@@ -494,6 +501,8 @@ TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
          {{QStringLiteral("Nimbus Roman"), 14},
           {QStringLiteral("DejaVu Sans"), 9},
           {QStringLiteral("Noto Sans CJK SC"), 10.5}}},
+        {mixed, qsizetype(std::size(mixed)),
+         {{QStringLiteral("DejaVu Sans"), 10.5}, {QStringLiteral("Noto Sans CJK SC"), 12}}},
     };
     std::mt19937 random(27182818);
     auto uniform = [&](double lo, double hi) {
@@ -509,16 +518,19 @@ TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
             LineRecorder r(painter, image);
             r.SetFont(font);
             for (int i = 0; i < 150; ++i) {
-                // Runs of one kind now and then, so that narrow stretches occur.
+                // Runs of one kind now and then, so that narrow stretches occur; the last texts
+                // are long, in wide boxes, so that their lines run over several of the pieces the
+                // cutter measures ahead.
+                const bool longer = i >= 130;
                 QString text;
-                for (qsizetype n = 1 + below(70); text.size() < n;) {
+                for (qsizetype n = longer ? 150 + below(250) : 1 + below(70); text.size() < n;) {
                     const QStringList &kind = script.kinds[below(script.count)];
                     for (qsizetype run = below(4) ? 1 : 1 + below(12); run > 0; --run)
                         text += kind.at(below(kind.size()));
                 }
                 const double widths[] = {0, uniform(0, 400), uniform(400, 1500),
                                          uniform(1500, 6000)};
-                const double w = widths[below(4)];
+                const double w = longer ? uniform(2000, 9000) : widths[below(4)];
                 // The whole range, and near zero, where a narrower run decides alone.
                 const double spacings[] = {uniform(-10 * mm, 5 * mm), uniform(-1 * mm, 1 * mm),
                                            0, uniform(-2 * mm, 0)};
@@ -534,7 +546,7 @@ TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
             }
         }
     }
-    EXPECT_EQ(cases, 150 * 8);
+    EXPECT_EQ(cases, 150 * 10);
     // Lines that fit although a shorter run does not, at a spacing of zero or more too: only
     // shaping makes those.
     EXPECT_GT(turns, 50);
