@@ -604,12 +604,12 @@ private:
     qsizetype m_from = 0, m_end = 0;
     QList<qsizetype> m_ends; // end offsets of the rest's first characters, as far as looked at
     QHash<qsizetype, double> m_widths; // widths of the rest's runs measured, by length
-    qsizetype m_last = 0;    // the length of the line before
+    qsizetype m_last = 0;              // the length of the line before
     Pieces m_p;
     QHash<quint64, double> m_pairFloors; // what a plain character adds after another, by pair
     std::vector<PairSlot> m_pairs;       // the pairs last looked up, by a hash of the pair
-    qsizetype m_pairBudget = 0; // pairs still to be measured for this source line
-    double m_tol = 0; // what the rounding of the bound's sums may be off by
+    qsizetype m_pairBudget = 0;          // pairs still to be measured for this source line
+    double m_tol = 0;                    // what the rounding of the bound's sums may be off by
 };
 
 } // namespace
