@@ -349,12 +349,12 @@ private:
     // How much wider a run that ends at `at` gets by the characters from `at` to `to`: what they
     // add after the run's last letters (from ctx) alone, since shaping changes no more of the
     // run than those. A tab moves on to a stop counted from the start of the run, so where one
-    // is near only the run's growing is known.
+    // is near only a bound is known: the run loses no more than its last letters.
     double Added(qsizetype ctx, qsizetype at, qsizetype to)
     {
         for (qsizetype i = ctx; i < to; ++i) {
             if (m_source->at(i).unicode() < 0x20)
-                return 0;
+                return -Shrink(at, ctx);
         }
         return m_s.TextWidth(m_source->mid(ctx, to - ctx)) -
                (ctx < at ? m_s.TextWidth(m_source->mid(ctx, at - ctx)) : 0.0);

@@ -475,7 +475,7 @@ TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
         {"لا", "لأ", "لإ", "لآ", "سلام", "للا", "ل", "ل", "ا", "ا", "ـلا", "لـا"},
         // Tatweel, harakat, the joiners, signs, digits and blanks.
         {"ـ", "ـ", "\u064b", "\u064e", "\u064f", "\u0650", "\u0651", "\u0652", "\u0670"},
-        {"\u200d", "\u200c", "،", "؛", "٣", "٧", "1", " ", " ", "."},
+        {"\u200d", "\u200c", "،", "؛", "٣", "٧", "1", " ", " ", ".", "\t"},
     };
     const QStringList nko[] = {
         {"\u07ca", "\u07cb", "\u07d3", "\u07d8", "\u07de", "\u07e0", "\u07e3", "\u07e6"},
