@@ -279,26 +279,34 @@ private:
         return ctx < at ? std::max(0.0, m_s.TextWidth(m_source->mid(ctx, at - ctx))) : 0.0;
     }
 
+    static constexpr int kPairBits = 12;
+    struct PairSlot
+    {
+        quint64 key = ~quint64(0);
+        double floor = 0;
+    };
     // What the plain character c at `at` adds to a run at least after the plain character prev
     // at prevAt, beside the spacing (see LineCutter): measured once for each pair.
     double PairFloor(qsizetype prevAt, char32_t prev, qsizetype at, char32_t c)
     {
         const quint64 key = (quint64(prev) << 32) | c;
         PairSlot &slot = m_pairs[(key * 0x9e3779b97f4a7c15ULL) >> (64 - kPairBits)];
-        if (slot.key != key) {
-            auto known = m_pairFloors.constFind(key);
-            if (known == m_pairFloors.constEnd()) {
-                if (m_pairBudget <= 0)
-                    return 0; // a text of too many different pairs: nothing known
-                --m_pairBudget;
-                const qsizetype to = NextChar(*m_source, at);
-                known = m_pairFloors.insert(
-                    key, std::max(0.0, m_s.TextWidth(m_source->mid(prevAt, to - prevAt)) -
-                                           m_s.TextWidth(m_source->mid(prevAt, at - prevAt))));
-            }
-            slot.key = key;
-            slot.floor = *known;
+        return slot.key == key ? slot.floor : MeasurePair(slot, key, prevAt, at);
+    }
+    Q_NEVER_INLINE double MeasurePair(PairSlot &slot, quint64 key, qsizetype prevAt, qsizetype at)
+    {
+        auto known = m_pairFloors.constFind(key);
+        if (known == m_pairFloors.constEnd()) {
+            if (m_pairBudget <= 0)
+                return 0; // a text of too many different pairs: nothing known
+            --m_pairBudget;
+            const qsizetype to = NextChar(*m_source, at);
+            known = m_pairFloors.insert(
+                key, std::max(0.0, m_s.TextWidth(m_source->mid(prevAt, to - prevAt)) -
+                                       m_s.TextWidth(m_source->mid(prevAt, at - prevAt))));
         }
+        slot.key = key;
+        slot.floor = *known;
         return slot.floor;
     }
     // Characters taken in order, for what each adds at least.
@@ -321,12 +329,6 @@ private:
         walk = {at, c, plain};
         return m_spacing + floor;
     }
-    static constexpr int kPairBits = 12;
-    struct PairSlot
-    {
-        quint64 key = ~quint64(0);
-        double floor = 0;
-    };
 
     // The source line in pieces, measured as far as a line needs them, once for all its lines.
     static constexpr qsizetype kPiece = 64; // UTF-16 units a piece, one more to keep a pair whole
@@ -389,6 +391,7 @@ private:
             p.at.append(at);
             p.before.append(chars);
             double added = 0, low = std::numeric_limits<double>::infinity();
+            const qsizetype first = chars;
             for (qsizetype i = at; i < to; ++i) {
                 char32_t c = p.text[i].unicode();
                 if (QChar::isSurrogate(c)) {
@@ -399,8 +402,10 @@ private:
                 ++chars;
                 added += Step(walk, i, c);
                 low = std::min(low, added);
-                scale += std::fabs(added);
             }
+            // The steps' sizes: the spacing's and what the characters add at least beside it.
+            const double spacings = m_spacing * double(chars - first);
+            scale += added - spacings + std::fabs(spacings);
             p.low.append(low);
             p.beyond.append(added); // what the whole piece adds, until the pass below
             at = to;
