@@ -517,7 +517,7 @@ private:
                     m_p.beyond.at(k) >
                 m_w + m_tol)
                 break;
-            MeasurePieces(std::min(pieces, k + 1 + (k >> 3)));
+            MeasurePieces(std::min(pieces, k + 1 + ((k - q) >> 3)));
             setTol();
         }
         const double limit = m_w + m_tol;
