@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace print {
 
@@ -43,29 +44,108 @@ double InkMargin(TextSurface &s)
     return s.TextHeight(QStringLiteral("钟"));
 }
 
+// The code point at offset i (a surrogate pair read whole).
+char32_t CodeAt(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+// Offset of the character before the one at i, not before lowest.
+qsizetype PrevChar(const QString &text, qsizetype i, qsizetype lowest)
+{
+    --i;
+    if (i > lowest && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+        --i;
+    return i;
+}
+
+// A mark or format character that shaping passes over when it joins the characters around it.
+bool Transparent(char32_t c)
+{
+    return QChar::joiningType(c) == QChar::Joining_Transparent;
+}
+
+// Whether characters added after c can change c's own glyph into a narrower one: a letter that
+// joins the one after it (Arabic, N'Ko, tatweel, the joiner) takes another form or a ligature
+// with it, and the scripts that reorder, stack or conjoin are taken to do so too. Ideographs,
+// kana, Latin, Greek, Cyrillic and signs keep their glyph and are only kerned.
+bool OpensToNext(char32_t c)
+{
+    switch (QChar::joiningType(c)) {
+    case QChar::Joining_Dual:
+    case QChar::Joining_Causing:
+    case QChar::Joining_Left:
+        return true;
+    default:
+        break;
+    }
+    switch (QChar::script(c)) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Armenian:
+    case QChar::Script_Georgian:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Arabic:
+    case QChar::Script_Syriac:
+    case QChar::Script_Nko:
+    case QChar::Script_Hebrew:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Characters that neither join, combine nor form ligatures: what one adds to a run depends on the
+// character before it alone (kerning), so it is known from that pair once measured.
+bool Plain(char32_t c)
+{
+    if (c >= 0x4e00 && c <= 0x9fff)
+        return true;
+    return (c >= 0x20 && c <= 0x40) || (c >= 0x5b && c <= 0x60) || (c >= 0x7b && c <= 0x7e) ||
+           (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x303f) ||
+           (c >= 0x3041 && c <= 0x3096) || (c >= 0x30a0 && c <= 0x30ff) ||
+           (c >= 0x3400 && c <= 0x4dbf) || (c >= 0xf900 && c <= 0xfaff) ||
+           (c >= 0xff01 && c <= 0xff60) || (c >= 0xffe0 && c <= 0xffe6) ||
+           (c >= 0x20000 && c <= 0x3ffff);
+}
+
 // Cuts a source line into printed lines: the longest run of characters from the start of the
 // rest whose width plus the spacing of its gaps fits the width, at least one character.
 //
-// With a spacing of zero or more the width of a run grows as characters are added, so the longest
-// run that fits is found by a search: from the length of the line before, up or down in doubling
-// steps until the test changes, then by halving between the two. Lines of the same kind of text
-// take two measurements; any line takes a number that grows with the logarithm of its length, of
-// runs no longer than twice the line.
+// Where runs only grow as characters are added (a spacing of zero or more, and no character at
+// the end of the run that the next one can narrow), the longest run that fits is found by a
+// search: from the length of the line before, up or down in doubling steps until the test
+// changes, then by halving between the two. Lines of the same kind of text take two
+// measurements; any line takes a number that grows with the logarithm of its length, of runs no
+// longer than twice the line.
 //
-// A negative spacing pulls every character back over the one before, so a narrow or zero-width
-// character can make the run narrower and a longer run may fit again further on. The search
-// still gives a run that fits followed by one that does not, both measured; what lies beyond is
-// then ruled out by a lower bound of the width, or measured. The bound rests on two properties of
-// shaped text: a run never gets narrower as characters are added, and characters added to a run
-// widen it by what they add after its last two characters alone (kerning, ligatures and marks
-// join a character to its neighbours only). The source line is measured once in pieces of a few
-// dozen characters, each after the two characters before it; the bound of a run then is its
-// measured start plus what the pieces add, and a tree of minima over the pieces finds the last
-// piece where the run might still fit. Only there are runs bounded closer, by what the piece's
-// first characters add, and those the bound leaves open are measured, so the lines are the
-// rule's. Pieces are measured only as far as the gaps of the whole rest could pull a run back
-// under the width; a text costs at most about one measurement of itself beside a few of each
-// line.
+// Otherwise a longer run may fit again further on: a negative spacing pulls every character back
+// over the one before, so narrow or zero-width characters make the run narrower, and a letter
+// that joins the next one (Arabic, N'Ko) takes a narrower form or ligature when it follows (lam
+// and alef make lam-alef, narrower than the lam alone). The search still gives a run that fits
+// followed by one that does not, both measured; what lies beyond is then ruled out by a lower
+// bound of the width, or measured. The bound rests on one property of shaping: characters added
+// to a run change the glyphs of its last few characters only, so they widen it by what they add
+// after those characters alone (kerning, ligatures, joining forms and marks reach no further than
+// three letters and the marks between them). So a run is at least as wide as a shorter one less
+// the width of that one's last letters, and that only where the last of them can be narrowed.
+// The source line is measured once in pieces of a few dozen characters, each after the letters
+// before it; the bound of a run then is its measured start plus what the pieces add, and a tree
+// of minima over the pieces finds the last piece where the run might still fit. Only there are
+// runs bounded closer, by what the piece's first characters add, and those the bound leaves open
+// are measured, so the lines are the rule's. Characters beyond the measured pieces are bounded
+// by what each adds at least: ideographs, kana, digits and signs what they were measured to add
+// after the character before them, any other character nothing; the pieces are measured only as
+// far as the rest of the line could still pull a run back under the width by those bounds, so a
+// text costs about one pass over its characters and a few measurements of each line.
 class LineCutter
 {
 public:
@@ -86,7 +166,8 @@ public:
             m_widths.clear();
         count = Longest();
         m_last = count;
-        if (m_spacing < 0 && EndOf(count + 1) >= 0)
+        const qsizetype beyond = EndOf(count + 1);
+        if (beyond >= 0 && (m_spacing < 0 || Narrows(beyond, m_from)))
             count = LastBeyond(count);
         return EndOf(count);
     }
@@ -104,11 +185,9 @@ private:
         return m_ends.at(n - 1);
     }
     // The width of the run of the rest's first n characters, which ends at the offset `to`
-    // (kept where a negative spacing may measure it again).
+    // (kept where it may be measured again).
     double RunWidth(qsizetype n, qsizetype to)
     {
-        if (m_spacing >= 0)
-            return m_s.TextWidth(m_source->mid(m_from, to - m_from));
         auto it = m_widths.constFind(n);
         if (it == m_widths.constEnd())
             it = m_widths.insert(n, m_s.TextWidth(m_source->mid(m_from, to - m_from)));
@@ -161,6 +240,96 @@ private:
         return fits;
     }
 
+    // How far back the characters added at an offset can change the glyphs: three letters and
+    // the marks between them, within a few dozen UTF-16 units.
+    static constexpr int kContextLetters = 3;
+    static constexpr qsizetype kContextUnits = 24;
+    // The offset from which a run that ends at `at` is measured to learn what characters added
+    // after `at` add (not before `lowest`).
+    qsizetype Context(qsizetype at, qsizetype lowest) const
+    {
+        const qsizetype limit = std::max(lowest, at - kContextUnits);
+        for (int letters = 0; letters < kContextLetters && at > limit;) {
+            at = PrevChar(*m_source, at, lowest);
+            if (!Transparent(CodeAt(*m_source, at)))
+                ++letters;
+        }
+        return at;
+    }
+    // Whether characters added to a run that ends at `at` (and starts at `lowest` or later) can
+    // make its last letter narrower: it joins what follows, or none is found where Context looks.
+    bool Narrows(qsizetype at, qsizetype lowest) const
+    {
+        const qsizetype limit = std::max(lowest, at - kContextUnits);
+        while (at > limit) {
+            at = PrevChar(*m_source, at, lowest);
+            const char32_t c = CodeAt(*m_source, at);
+            if (!Transparent(c))
+                return OpensToNext(c);
+        }
+        return true;
+    }
+    // How much narrower than a run that ends at `at` a longer one can be: nothing, or where its
+    // last letter can be narrowed, the width of its last letters, which are all that change.
+    double Shrink(qsizetype at, qsizetype lowest)
+    {
+        if (!Narrows(at, lowest))
+            return 0;
+        const qsizetype ctx = Context(at, lowest);
+        return ctx < at ? std::max(0.0, m_s.TextWidth(m_source->mid(ctx, at - ctx))) : 0.0;
+    }
+
+    static constexpr int kPairBits = 12;
+    struct PairSlot
+    {
+        quint64 key = ~quint64(0);
+        double floor = 0;
+    };
+    // What the plain character c at `at` adds to a run at least after the plain character prev
+    // at prevAt, beside the spacing (see LineCutter): measured once for each pair.
+    double PairFloor(qsizetype prevAt, char32_t prev, qsizetype at, char32_t c)
+    {
+        const quint64 key = (quint64(prev) << 32) | c;
+        PairSlot &slot = m_pairs[(key * 0x9e3779b97f4a7c15ULL) >> (64 - kPairBits)];
+        return slot.key == key ? slot.floor : MeasurePair(slot, key, prevAt, at);
+    }
+    Q_NEVER_INLINE double MeasurePair(PairSlot &slot, quint64 key, qsizetype prevAt, qsizetype at)
+    {
+        auto known = m_pairFloors.constFind(key);
+        if (known == m_pairFloors.constEnd()) {
+            if (m_pairBudget <= 0)
+                return 0; // a text of too many different pairs: nothing known
+            --m_pairBudget;
+            const qsizetype to = NextChar(*m_source, at);
+            known = m_pairFloors.insert(
+                key, std::max(0.0, m_s.TextWidth(m_source->mid(prevAt, to - prevAt)) -
+                                       m_s.TextWidth(m_source->mid(prevAt, at - prevAt))));
+        }
+        slot.key = key;
+        slot.floor = *known;
+        return slot.floor;
+    }
+    // Characters taken in order, for what each adds at least.
+    struct StepWalk
+    {
+        qsizetype prevAt = -1;
+        char32_t prev = 0;
+        bool prevPlain = false;
+    };
+    // What the character c at `at` adds to a run at least, with its spacing: with a negative
+    // spacing a plain character after another adds what that pair was measured to add, any
+    // other character nothing (see LineCutter); with none, what it adds is not needed.
+    double Step(StepWalk &walk, qsizetype at, char32_t c)
+    {
+        if (m_spacing >= 0)
+            return m_spacing;
+        const bool plain = Plain(c);
+        const double floor =
+            plain && walk.prevPlain ? PairFloor(walk.prevAt, walk.prev, at, c) : 0.0;
+        walk = {at, c, plain};
+        return m_spacing + floor;
+    }
+
     // The source line in pieces, measured as far as a line needs them, once for all its lines.
     static constexpr qsizetype kPiece = 64; // UTF-16 units a piece, one more to keep a pair whole
     struct Pieces
@@ -169,32 +338,25 @@ private:
         qsizetype start = -1, end = -1;
         QList<qsizetype> at;     // piece k: the offsets at(k) up to at(k + 1)
         QList<qsizetype> before; // characters of the source line before piece k
-        QList<double> sum;       // what the pieces before k add at least
+        QList<double> low;       // the least that the first characters of piece k add with
+                                 // their spacing, over any number of them from one
+        QList<double> beyond;    // the same over the characters from piece k to the line's end
+        QList<double> sum;       // what the pieces before k add
+        QList<double> shrink;    // how much a run that goes beyond the start of k can lose there
         QList<double> tree;      // minima of Bound over the pieces, leaves from `leaves` on
         qsizetype leaves = 0;
         QHash<qsizetype, QList<double>> partial; // see Added, by piece
         double scale = 0; // the size of the figures added up, for their rounding
     };
-    // The offset two characters before `at` (not before `lowest`).
-    qsizetype Context(qsizetype at, qsizetype lowest) const
-    {
-        for (int i = 0; i < 2 && at > lowest; ++i) {
-            --at;
-            if (at > lowest && m_source->at(at).isLowSurrogate() &&
-                m_source->at(at - 1).isHighSurrogate())
-                --at;
-        }
-        return at;
-    }
-    // How much wider a run that ends at `at` gets by the characters from `at` to `to`: at least
-    // what they add after the run's last two characters (from ctx) alone, since shaping joins a
-    // character only to its neighbours. A tab moves on to a stop counted from the start of the
-    // run, so where one is near only the run's growing is known.
+    // How much wider a run that ends at `at` gets by the characters from `at` to `to`: what they
+    // add after the run's last letters (from ctx) alone, since shaping changes no more of the
+    // run than those. A tab moves on to a stop counted from the start of the run, so where one
+    // is near only a bound is known: the run loses no more than its last letters.
     double Added(qsizetype ctx, qsizetype at, qsizetype to)
     {
         for (qsizetype i = ctx; i < to; ++i) {
             if (m_source->at(i).unicode() < 0x20)
-                return 0;
+                return -Shrink(at, ctx);
         }
         return m_s.TextWidth(m_source->mid(ctx, to - ctx)) -
                (ctx < at ? m_s.TextWidth(m_source->mid(ctx, at - ctx)) : 0.0);
@@ -203,9 +365,11 @@ private:
     // starts: see LastBeyond.
     double Bound(qsizetype k) const
     {
-        return m_p.sum.at(k) + double(m_p.before.at(k + 1)) * m_spacing;
+        return m_p.sum.at(k) - m_p.shrink.at(k) + double(m_p.before.at(k)) * m_spacing +
+               m_p.low.at(k);
     }
-    // Cuts the source line from lineStart into pieces; none is measured yet.
+    // Cuts the source line from lineStart into pieces; none is measured yet. With a negative
+    // spacing what each character adds at least is taken as well.
     void SplitPieces(qsizetype lineStart)
     {
         Pieces &p = m_p;
@@ -213,7 +377,12 @@ private:
         p.text = m_source->constData();
         p.start = lineStart;
         p.end = m_end;
+        if (m_spacing < 0 && m_pairs.empty())
+            m_pairs.resize(std::size_t(1) << kPairBits);
+        m_pairBudget = 4096 + (m_end - lineStart) / 16;
         qsizetype chars = 0;
+        double scale = 0;
+        StepWalk walk; // the source line's first character has none before it
         for (qsizetype at = lineStart; at < m_end;) {
             qsizetype to = std::min(at + kPiece, m_end);
             if (to < m_end && m_source->at(to).isLowSurrogate() &&
@@ -221,16 +390,40 @@ private:
                 ++to;
             p.at.append(at);
             p.before.append(chars);
-            for (qsizetype i = at; i < to; i = NextChar(*m_source, i))
+            double added = 0, low = std::numeric_limits<double>::infinity();
+            const qsizetype first = chars;
+            for (qsizetype i = at; i < to; ++i) {
+                char32_t c = p.text[i].unicode();
+                if (QChar::isSurrogate(c)) {
+                    if (i > at && QChar::isLowSurrogate(c) && p.text[i - 1].isHighSurrogate())
+                        continue; // the second half of a pair, taken with the first
+                    c = CodeAt(*m_source, i);
+                }
                 ++chars;
+                added += Step(walk, i, c);
+                low = std::min(low, added);
+            }
+            // The steps' sizes: the spacing's and what the characters add at least beside it.
+            const double spacings = m_spacing * double(chars - first);
+            scale += added - spacings + std::fabs(spacings);
+            p.low.append(low);
+            p.beyond.append(added); // what the whole piece adds, until the pass below
             at = to;
         }
+        p.scale = scale;
         const qsizetype n = p.at.size();
         p.at.append(m_end);
         p.before.append(chars);
+        double after = std::numeric_limits<double>::infinity();
+        for (qsizetype k = n - 1; k >= 0; --k) {
+            after = std::min(p.low.at(k), p.beyond.at(k) + after);
+            p.beyond[k] = after;
+        }
+        p.beyond.append(std::numeric_limits<double>::infinity());
         p.sum.reserve(n + 1);
         p.sum.append(0);
-        p.scale = std::fabs(m_spacing) * double(chars);
+        p.shrink.reserve(n + 1);
+        p.shrink.append(0);
         p.leaves = 1;
         while (p.leaves < n)
             p.leaves *= 2;
@@ -247,6 +440,7 @@ private:
                 k == 0 ? 0.0 : Added(Context(p.at.at(k), p.start), p.at.at(k), p.at.at(k + 1));
             p.sum.append(p.sum.constLast() + added);
             p.scale += std::fabs(added);
+            p.shrink.append(k + 1 < p.at.size() - 1 ? Shrink(p.at.at(k + 1), p.start) : 0.0);
             // Piece k + 1 now has its Bound.
             if (k + 1 < p.at.size() - 1) {
                 qsizetype i = p.leaves + k + 1;
@@ -280,9 +474,9 @@ private:
                1;
     }
 
-    // The rest's first `fits` characters fit and its first fits + 1 do not (both measured), the
-    // spacing is negative: the longest run that fits, measuring only where the bound cannot rule
-    // a run out.
+    // The rest's first `fits` characters fit and its first fits + 1 do not (both measured), and
+    // a longer run may be narrower: the longest run that fits, measuring only where the bound
+    // cannot rule a run out.
     qsizetype LastBeyond(qsizetype fits)
     {
         const qsizetype n0 = fits + 1;
@@ -294,41 +488,46 @@ private:
             SplitPieces(m_from);
         const double s = m_spacing;
         const double w0 = RunWidth(n0, e0);
-        // The measured run ends at e0 in piece p; the rest of p after it is the tail.
-        const qsizetype p = PieceOf(e0);
         const qsizetype pieces = m_p.at.size() - 1;
-        const qsizetype tailEnd = m_p.at.at(p + 1);
+        // The measured run ends at e0; the tail after it runs to the first piece whose measure
+        // looks back no further than the rest's start, and the pieces from there on are bounded.
+        qsizetype q = PieceOf(e0) + 1;
+        while (q < pieces && Context(m_p.at.at(q), m_p.start) < m_from)
+            ++q;
+        const qsizetype tailEnd = m_p.at.at(q);
         // Characters of the source line before the rest.
         qsizetype fromChars = m_p.before.at(PieceOf(m_from));
         for (qsizetype i = m_p.at.at(PieceOf(m_from)); i < m_from; i = NextChar(*m_source, i))
             ++fromChars;
-        // A run ending in piece k > p is at least as wide as the measured run, plus what the tail
-        // and the pieces from p + 1 to k - 1 add; Bound(k) holds the part of the bound of the
-        // run to the end of k that does not depend on where the rest starts.
-        MeasurePieces(p + 1);
+        // A run ending in piece k >= q is at least as wide as the measured run, plus what the
+        // tail and the pieces from q to k - 1 add, less what it can lose at the start of k;
+        // Bound(k) holds the part of the bound that does not depend on where the rest starts.
+        MeasurePieces(q);
         const double atTailEnd = w0 + Added(Context(e0, m_from), e0, tailEnd);
-        const double base = atTailEnd - m_p.sum.at(p + 1) - double(fromChars + 1) * s;
-        // The pieces are measured only as far as a run may still fit: a run ending beyond them is
-        // at least as wide as the run to their end, and no gaps of the rest pull that back.
-        const double pullOfRest = double(m_p.before.constLast() - fromChars - 1) * s;
+        const double base = atTailEnd - m_p.sum.at(q) - double(fromChars + 1) * s;
         auto setTol = [&] {
             m_tol = 1e-9 * (m_p.scale + std::fabs(w0) + std::fabs(m_w) + std::fabs(base)) + 1e-6;
         };
         setTol();
+        // The pieces are measured only as far as a run may still fit: one that ends beyond them
+        // is at least as wide as the run to their end, less what it can lose there, plus what
+        // the characters beyond add at least.
         for (qsizetype k = m_p.sum.size() - 1; k < pieces; k = m_p.sum.size() - 1) {
-            if (base + m_p.sum.at(k) + double(fromChars + 1) * s + pullOfRest > m_w + m_tol)
+            if (base + m_p.sum.at(k) - m_p.shrink.at(k) + double(m_p.before.at(k)) * s +
+                    m_p.beyond.at(k) >
+                m_w + m_tol)
                 break;
-            MeasurePieces(std::min(pieces, k + 1 + (k >> 3)));
+            MeasurePieces(std::min(pieces, k + 1 + ((k - q) >> 3)));
             setTol();
         }
         const double limit = m_w + m_tol;
-        for (qsizetype hi = std::min(pieces - 1, m_p.sum.size() - 1); hi > p;) {
-            const qsizetype k = LastBelow(p + 1, hi, limit - base);
+        for (qsizetype hi = std::min(pieces - 1, m_p.sum.size() - 1); hi >= q;) {
+            const qsizetype k = LastBelow(q, hi, limit - base);
             if (k < 0)
                 break;
             const double atStart = base + m_p.sum.at(k) + double(fromChars + 1) * s;
             QList<double> &partial = m_p.partial[k];
-            const qsizetype found = LastInRange(m_p.at.at(k), m_p.at.at(k + 1), m_p.start,
+            const qsizetype found = LastInRange(m_p.at.at(k), m_p.at.at(k + 1), m_from,
                                                 m_p.before.at(k) - fromChars, atStart, partial);
             if (found > 0)
                 return found;
@@ -339,19 +538,28 @@ private:
         const qsizetype found = LastInRange(e0, tailEnd, m_from, n0, w0, partial);
         return found > 0 ? found : fits;
     }
-    // How many gaps it takes to pull a run that is `over` too wide back under the width.
-    qsizetype Reach(double over) const
+    // What each character from `at` to `to` adds to a run at least, with its spacing (the run
+    // holds the characters from `lowest` on).
+    QList<double> Steps(qsizetype at, qsizetype to, qsizetype lowest)
     {
-        const double gaps = std::ceil((over - m_tol) / -m_spacing);
-        return gaps > 1e15 ? qsizetype(1e15) : qsizetype(std::max(gaps, 0.0));
+        StepWalk walk;
+        if (at > lowest) {
+            const qsizetype prev = PrevChar(*m_source, at, lowest);
+            Step(walk, prev, CodeAt(*m_source, prev));
+        }
+        QList<double> steps;
+        for (qsizetype i = at; i < to; i = NextChar(*m_source, i))
+            steps.append(Step(walk, i, CodeAt(*m_source, i)));
+        return steps;
     }
     // The longest run of the rest that fits among those whose last character lies from the
     // offset `at` to `to` (the rest holds `before` characters before `at`, the run up to `at` is
-    // at least atLeast wide, and its characters from `lowest` on may be taken as its end), or 0.
+    // atLeast wide, and its characters from `lowest` on may be taken as its end), or 0.
     // partial keeps what the characters from `at` add, by their number, as far as measured.
     // The bounds go from the shortest run on: one too wide by some amount rules out the longer
-    // ones that the spacing of their added gaps cannot pull back under the width. The runs they
-    // leave open are measured from the longest down, and the first that fits is the one.
+    // ones that what their added characters add at least, with their spacing, and what the run
+    // can lose at its end, cannot bring back under the width. The runs they leave open are
+    // measured from the longest down, and the first that fits is the one.
     qsizetype LastInRange(qsizetype at, qsizetype to, qsizetype lowest, qsizetype before,
                           double atLeast, QList<double> &partial)
     {
@@ -361,11 +569,23 @@ private:
         const qsizetype m = ends.size();
         if (partial.size() != m)
             partial.fill(std::numeric_limits<double>::quiet_NaN(), m);
+        const QList<double> steps = Steps(at, to, lowest);
         const qsizetype ctx = Context(at, lowest);
         const double limit = m_w + m_tol;
+        // After the run of the range's first q characters, whose bound is `over` above the
+        // limit: the next run whose bound is not (m + 1 when none is).
+        auto next = [&](qsizetype q, double over) {
+            do {
+                if (q >= m)
+                    return m + 1;
+                over += steps.at(q++);
+            } while (over > 0);
+            return q;
+        };
         QList<qsizetype> open;
         // The run up to `at` bounds all that follow.
-        qsizetype q = std::max<qsizetype>(1, Reach(atLeast + m_spacing * double(before - 1) - m_w));
+        qsizetype q =
+            next(0, atLeast - Shrink(at, lowest) + m_spacing * double(before - 1) - limit);
         while (q <= m) {
             if (std::isnan(partial.at(q - 1)))
                 partial[q - 1] = Added(ctx, at, ends.at(q - 1));
@@ -373,7 +593,7 @@ private:
             if (f <= limit)
                 open.append(q++);
             else
-                q += std::max<qsizetype>(1, Reach(f - m_w));
+                q = next(q, f - Shrink(ends.at(q - 1), lowest) - limit);
         }
         for (qsizetype i = open.size() - 1; i >= 0; --i) {
             const qsizetype n = before + open.at(i);
@@ -389,9 +609,12 @@ private:
     qsizetype m_from = 0, m_end = 0;
     QList<qsizetype> m_ends; // end offsets of the rest's first characters, as far as looked at
     QHash<qsizetype, double> m_widths; // widths of the rest's runs measured, by length
-    qsizetype m_last = 0;    // the length of the line before
+    qsizetype m_last = 0;              // the length of the line before
     Pieces m_p;
-    double m_tol = 0; // what the rounding of the bound's sums may be off by
+    QHash<quint64, double> m_pairFloors; // what a plain character adds after another, by pair
+    std::vector<PairSlot> m_pairs;       // the pairs last looked up, by a hash of the pair
+    qsizetype m_pairBudget = 0;          // pairs still to be measured for this source line
+    double m_tol = 0;                    // what the rounding of the bound's sums may be off by
 };
 
 } // namespace

@@ -185,12 +185,41 @@ TEST(CashBoxesTest, PrintsOneCharacterPerBoxAndRefusesLostDigits)
     EXPECT_TRUE(empty.texts.isEmpty());
 }
 
+// A 300 dpi image to measure on, as the printer measures.
+struct PrinterImage
+{
+    PrinterImage() : image(8, 8, QImage::Format_RGB32)
+    {
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        painter.begin(&image);
+    }
+    QImage image;
+    QPainter painter;
+};
+
+// Random numbers for random texts, the same on every run.
+struct Dice
+{
+    explicit Dice(unsigned seed) : random(seed) {}
+    double uniform(double lo, double hi)
+    {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    }
+    qsizetype below(qsizetype n)
+    {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+    }
+    std::mt19937 random;
+};
+
 // The lines a wrapping draws with the real font metrics of a 300 dpi image, on paper so large
 // that nothing is left out: each line's characters, their places and its top.
 class LineRecorder : public TwipPainter
 {
 public:
-    LineRecorder(QPainter &painter, QImage &image) : TwipPainter(painter, image, QSizeF(1e9, 1e9))
+    explicit LineRecorder(PrinterImage &printer)
+        : TwipPainter(printer.painter, printer.image, QSizeF(1e9, 1e9))
     {
     }
     void PrintChars(const QStringList &chars, const QList<double> &xs, double y) override
@@ -208,10 +237,7 @@ public:
 
 TEST(MultiLineTest, SearchGivesTheSameLinesAsMeasuringEveryRun)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.setDotsPerMeterX(11811);
-    image.setDotsPerMeterY(11811);
-    QPainter painter(&image);
+    PrinterImage printer;
     const QString zeroWidth = QStringLiteral("Cafe\u0301 re\u0301sume\u0301 a\u200bb\u00adc "
                                              "\u200d\u200d\u200dend");
     const QStringList texts = {
@@ -242,7 +268,7 @@ TEST(MultiLineTest, SearchGivesTheSameLinesAsMeasuringEveryRun)
         for (const QString &text : texts) {
             for (double w : widths) {
                 for (double spacing : spacings) {
-                    LineRecorder was(painter, image), now(painter, image);
+                    LineRecorder was(printer), now(printer);
                     was.SetFont(f.font);
                     now.SetFont(f.font);
                     printtest::OldPrintMultiLineStr(was, text, 500, 30.5, w, spacing, 12, f.align);
@@ -328,11 +354,8 @@ std::string Shown(const QStringList &lines)
 
 TEST(MultiLineTest, NegativeSpacingBreaksWhereTheRuleDoes)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.setDotsPerMeterX(11811);
-    image.setDotsPerMeterY(11811);
-    QPainter painter(&image);
-    LineRecorder r(painter, image);
+    PrinterImage printer;
+    LineRecorder r(printer);
     r.SetFont({QStringLiteral("Noto Sans CJK SC"), 10.5});
     const QString text = QStringLiteral("中国iiii工商银行iiii北京分行");
     // The narrow letters pull the run back under the box after 国 no longer fits beside 中.
@@ -362,10 +385,7 @@ TEST(MultiLineTest, NegativeSpacingBreaksWhereTheRuleDoes)
 // three real fonts: the lines are the rule's every time.
 TEST(MultiLineTest, RandomTextsBreakWhereTheRuleDoes)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.setDotsPerMeterX(11811);
-    image.setDotsPerMeterY(11811);
-    QPainter painter(&image);
+    PrinterImage printer;
     const QStringList kinds[] = {
         // CJK, Latin, narrow letters and signs, combining marks, zero-width characters,
         // full-width forms, characters beyond the BMP, blanks and breaks.
@@ -381,17 +401,11 @@ TEST(MultiLineTest, RandomTextsBreakWhereTheRuleDoes)
     const FontSpec fonts[] = {{QStringLiteral("Noto Sans CJK SC"), 10.5},
                               {QStringLiteral("DejaVu Sans"), 9, false, true},
                               {QStringLiteral("Nimbus Roman"), 14, true}};
-    std::mt19937 random(48151623);
-    auto uniform = [&](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(random);
-    };
-    auto below = [&](qsizetype n) {
-        return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
-    };
+    Dice dice(48151623);
     const double mm = 1440 / 25.4;
     int cases = 0, negative = 0, turns = 0;
     for (const FontSpec &font : fonts) {
-        LineRecorder r(painter, image);
+        LineRecorder r(printer);
         r.SetFont(font);
         for (int i = 0; i < 410; ++i) {
             // Each text draws on a few kinds of character, so that runs of one kind occur; the
@@ -399,19 +413,20 @@ TEST(MultiLineTest, RandomTextsBreakWhereTheRuleDoes)
             // far on.
             const bool longer = i >= 400;
             QList<qsizetype> mix;
-            for (int k = 0, n = 1 + int(below(3)); k < n; ++k)
-                mix << below(std::size(kinds));
+            for (int k = 0, n = 1 + int(dice.below(3)); k < n; ++k)
+                mix << dice.below(std::size(kinds));
             QString text;
-            for (qsizetype n = longer ? 120 + below(80) : 1 + below(60); n > 0;) {
-                const QStringList &kind = kinds[mix.at(below(mix.size()))];
-                for (qsizetype run = longer ? 1 + below(30) : 1; run > 0 && n > 0; --run, --n)
-                    text += kind.at(below(kind.size()));
+            for (qsizetype n = longer ? 120 + dice.below(80) : 1 + dice.below(60); n > 0;) {
+                const QStringList &kind = kinds[mix.at(dice.below(mix.size()))];
+                for (qsizetype run = longer ? 1 + dice.below(30) : 1; run > 0 && n > 0; --run, --n)
+                    text += kind.at(dice.below(kind.size()));
             }
-            const double widths[] = {0, uniform(0, 60), uniform(60, 800), uniform(800, 4000)};
-            const double w = longer ? uniform(1500, 6000) : widths[below(4)];
-            double spacing = uniform(-2 * mm, 5 * mm);
+            const double widths[] = {0, dice.uniform(0, 60), dice.uniform(60, 800),
+                                     dice.uniform(800, 4000)};
+            const double w = longer ? dice.uniform(1500, 6000) : widths[dice.below(4)];
+            double spacing = dice.uniform(-2 * mm, 5 * mm);
             if (i % 3 == 0)
-                spacing = uniform(-2 * mm, 0);
+                spacing = dice.uniform(-2 * mm, 0);
             else if (i % 7 == 0)
                 spacing = -0.1 * mm;
             const QStringList rule = RuleLines(r, text, w, spacing, turns);
@@ -428,6 +443,122 @@ TEST(MultiLineTest, RandomTextsBreakWhereTheRuleDoes)
     // Lines that fit after a shorter run did not: the case a search that assumes growing runs
     // gets wrong.
     EXPECT_GT(turns, 20);
+}
+
+// Joining scripts: a lam followed by an alef becomes the lam-alef ligature, narrower than the lam
+// alone at the end of a run, so a longer run can fit where a shorter one does not.
+TEST(MultiLineTest, ArabicLigatureNarrowsTheRun)
+{
+    PrinterImage printer;
+    LineRecorder r(printer);
+    r.SetFont({QStringLiteral("DejaVu Sans"), 10.5});
+    const QString text = QStringLiteral("سلا سلام");
+    const QString lam = QStringLiteral("سل"), lamAlef = QStringLiteral("سلا");
+    ASSERT_LT(r.TextWidth(lamAlef), r.TextWidth(lam));
+    int turns = 0;
+    const QStringList rule = RuleLines(r, text, 304, 0, turns);
+    ASSERT_FALSE(rule.isEmpty());
+    EXPECT_EQ(rule.first(), lamAlef);
+    EXPECT_EQ(Shown(CutterLines(r, text, 304, 0)), Shown(rule));
+}
+
+// Random texts in the joining scripts (Arabic and Uyghur with lam-alef, tatweel, harakat and
+// joiners; N'Ko) and Latin with its ligatures among CJK, digits and combining marks, in real
+// fonts at spacings from -10 mm to 5 mm: the lines are the rule's every time.
+TEST(MultiLineTest, JoiningScriptsAndLigaturesBreakWhereTheRuleDoes)
+{
+    PrinterImage printer;
+    const QStringList arabic[] = {
+        // Letters that join on both sides, on the right only, lam-alef and words that hold it.
+        {"ب", "ت", "س", "ش", "ع", "ف", "ق", "ك", "ل", "م", "ن", "ه", "ي", "ئ", "ې", "ڭ", "ھ"},
+        {"ا", "د", "ر", "ز", "و", "ة", "أ", "إ", "آ", "ۆ", "ۇ", "ۈ"},
+        {"لا", "لأ", "لإ", "لآ", "سلام", "للا", "ل", "ل", "ا", "ا", "ـلا", "لـا"},
+        // Tatweel, harakat, the joiners, signs, digits and blanks.
+        {"ـ", "ـ", "\u064b", "\u064e", "\u064f", "\u0650", "\u0651", "\u0652", "\u0670"},
+        {"\u200d", "\u200c", "،", "؛", "٣", "٧", "1", " ", " ", ".", "\t"},
+    };
+    const QStringList nko[] = {
+        {"\u07ca", "\u07cb", "\u07d3", "\u07d8", "\u07de", "\u07e0", "\u07e3", "\u07e6"},
+        {"\u07eb", "\u07ef", "\u07f2", "\u07f3", "\u07fa", " "},
+    };
+    const QStringList latin[] = {
+        {"fi", "fl", "ff", "ffi", "ffl", "f", "i", "l", "Th", "AV", "To", "Wa", "T.", "r,"},
+        {"中", "国", "工", "商", "，", "。", "Ａ", "１", "（"},
+        {"\u0301", "\u0308", "\u0323", "\u200b", "\u200d", "\u00ad"},
+        {"0", "7", ".", " ", "-", "/", "&"},
+    };
+    // A Uyghur payee among ideographs, account numbers and signs.
+    const QStringList mixed[] = {
+        {"لا", "سلام", "ئۇيغۇر", "مەمەت", "ـ", "\u064e", "ل", "ا"},
+        {"收款", "单位", "账号", "，", "（", "）", "壹仟"},
+        {"6222", "0210", " ", ".", "-", "1"},
+        {"Bank", "fi", "AV", "\u0301"},
+    };
+    struct Script
+    {
+        const QStringList *kinds;
+        qsizetype count;
+        QList<FontSpec> fonts;
+    } scripts[] = {
+        {arabic,
+         qsizetype(std::size(arabic)),
+         {{QStringLiteral("DejaVu Sans"), 10.5},
+          {QStringLiteral("DejaVu Sans Mono"), 9},
+          {QStringLiteral("DejaVu Sans Condensed"), 12, true},
+          {QStringLiteral("Noto Sans CJK SC"), 11}}},
+        {nko, qsizetype(std::size(nko)), {{QStringLiteral("DejaVu Sans"), 10.5}}},
+        {latin,
+         qsizetype(std::size(latin)),
+         {{QStringLiteral("Nimbus Roman"), 14},
+          {QStringLiteral("DejaVu Sans"), 9},
+          {QStringLiteral("Noto Sans CJK SC"), 10.5}}},
+        {mixed,
+         qsizetype(std::size(mixed)),
+         {{QStringLiteral("DejaVu Sans"), 10.5}, {QStringLiteral("Noto Sans CJK SC"), 12}}},
+    };
+    Dice dice(27182818);
+    const double mm = 1440 / 25.4;
+    int cases = 0, turns = 0, narrower = 0;
+    for (const Script &script : scripts) {
+        for (const FontSpec &font : script.fonts) {
+            LineRecorder r(printer);
+            r.SetFont(font);
+            for (int i = 0; i < 150; ++i) {
+                // Runs of one kind now and then, so that narrow stretches occur; the last texts
+                // are long, in wide boxes, so that their lines run over several of the pieces the
+                // cutter measures ahead.
+                const bool longer = i >= 130;
+                QString text;
+                for (qsizetype n = longer ? 150 + dice.below(250) : 1 + dice.below(70);
+                     text.size() < n;) {
+                    const QStringList &kind = script.kinds[dice.below(script.count)];
+                    for (qsizetype run = dice.below(4) ? 1 : 1 + dice.below(12); run > 0; --run)
+                        text += kind.at(dice.below(kind.size()));
+                }
+                const double widths[] = {0, dice.uniform(0, 400), dice.uniform(400, 1500),
+                                         dice.uniform(1500, 6000)};
+                const double w = longer ? dice.uniform(2000, 9000) : widths[dice.below(4)];
+                // The whole range, and near zero, where a narrower run decides alone.
+                const double spacings[] = {dice.uniform(-10 * mm, 5 * mm),
+                                           dice.uniform(-1 * mm, 1 * mm), 0,
+                                           dice.uniform(-2 * mm, 0)};
+                const double spacing = spacings[dice.below(4)];
+                const int before = turns;
+                const QStringList rule = RuleLines(r, text, w, spacing, turns);
+                narrower += spacing >= 0 && turns > before;
+                ASSERT_EQ(Shown(CutterLines(r, text, w, spacing)), Shown(rule))
+                    << FirstDifference(CutterLines(r, text, w, spacing), rule)
+                    << font.name.toStdString() << " w " << w << " spacing " << spacing << " text "
+                    << text.toStdString();
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 150 * 10);
+    // Lines that fit although a shorter run does not, at a spacing of zero or more too: only
+    // shaping makes those.
+    EXPECT_GT(turns, 50);
+    EXPECT_GT(narrower, 5);
 }
 
 // Text measured as shaped text is, by a plain table: ideographs 210 twips, narrow letters 28,
@@ -482,13 +613,7 @@ TEST(MultiLineTest, LongTextsBreakWhereTheRuleDoes)
         {"𠮷", "😀", "𝐀"},
         {" ", "\t", "\r\n"},
     };
-    std::mt19937 random(16180339);
-    auto below = [&](qsizetype n) {
-        return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
-    };
-    auto uniform = [&](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(random);
-    };
+    Dice dice(16180339);
     const double mm = 1440 / 25.4;
     Shaped s;
     int turns = 0;
@@ -496,17 +621,18 @@ TEST(MultiLineTest, LongTextsBreakWhereTheRuleDoes)
         // Long runs of one kind: a stretch of narrow or zero-width characters lets a long run fit
         // again far on.
         QString text;
-        for (qsizetype n = 64 + below(400); text.size() < n;) {
-            const QStringList &kind = kinds[below(std::size(kinds))];
-            for (qsizetype run = 1 + below(40); run > 0; --run)
-                text += kind.at(below(kind.size()));
+        for (qsizetype n = 64 + dice.below(400); text.size() < n;) {
+            const QStringList &kind = kinds[dice.below(std::size(kinds))];
+            for (qsizetype run = 1 + dice.below(40); run > 0; --run)
+                text += kind.at(dice.below(kind.size()));
         }
-        const double widths[] = {0, uniform(0, 300), uniform(300, 3000), uniform(3000, 20000)};
-        const double w = widths[below(4)];
+        const double widths[] = {0, dice.uniform(0, 300), dice.uniform(300, 3000),
+                                 dice.uniform(3000, 20000)};
+        const double w = widths[dice.below(4)];
         // Around the width of the characters too, where a run barely grows or shrinks.
-        const double spacings[] = {uniform(-2 * mm, 0), -uniform(100, 115), -uniform(20, 30),
-                                   uniform(0, 5 * mm)};
-        const double spacing = spacings[below(4)];
+        const double spacings[] = {dice.uniform(-2 * mm, 0), -dice.uniform(100, 115),
+                                   -dice.uniform(20, 30), dice.uniform(0, 5 * mm)};
+        const double spacing = spacings[dice.below(4)];
         const QStringList rule = RuleLines(s, text, w, spacing, turns);
         Shaped printed(1e6, 1e6); // paper far wider and taller than the lines
         PrintMultiLineStr(printed, text, 1e6, 0, w, spacing, 0, 0);
@@ -598,6 +724,18 @@ TEST(MultiLineTest, LongTextsCostInProportionToWhatCanPrint)
             EXPECT_LT(sheet.measured, 50000) << sheet.measured;
         if (spacing <= -100)
             EXPECT_EQ(sheet.texts.constLast().y, 0) << spacing;
+    }
+    // A text whose letters a spacing pulls back further than they are wide, among ideographs,
+    // digits and blanks that it does not: what those were measured to add after the character
+    // before them bounds the rest of the line, so a sheet measures only the text near its lines.
+    // Of the 20 characters of each repeat 16 add 100 and the spacing, the 4 letters (bounded by
+    // nothing) only the spacing.
+    const QString mixed = Repeated(QStringLiteral("收款单位有限公司0001 Bank 壹仟"), 1750000);
+    for (double spacing : {-60.0, -70.0}) {
+        Counting sheet;
+        PrintMultiLineStr(sheet, mixed, 0, 0, 2050, spacing, 0, 0);
+        ASSERT_FALSE(sheet.texts.isEmpty());
+        EXPECT_LT(sheet.measured, 60000) << spacing << " " << sheet.measured;
     }
 
     // Boxes: a text far longer than its boxes draws the boxes on the paper, at either end.
