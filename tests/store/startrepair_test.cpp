@@ -832,9 +832,9 @@ TEST(StartRepair, KilledWritersCopyIsKeptRolledBack)
     }
 }
 
-// The decision, as the repair's specification: for every state a start can find, the step it
-// gives. The first row that fits a state gives its step; an empty column fits anything. Every
-// state is decided by the table alone and every row decides some state.
+// The decision written out as the rules a start follows: for every state a start can find, the
+// step it gives. The first row that fits a state gives its step; an empty column fits anything.
+// Every state is decided by the table alone and every row decides some state.
 TEST(StartRepair, DecisionOverEveryStateAStartCanFind)
 {
     struct Row
