@@ -547,17 +547,17 @@ QStringList HistoryCompletions(const QString &fmt, qint32 cid, const QString &pr
 
 QStringList HistoryComboValues(qint32 id)
 {
-    QString label = GetFieldByID(QStringLiteral("Fmt"), id, QStringLiteral("LBL")).toString();
-    const QString tail = CutStr(label, QStringLiteral("_"), false);
+    const LabelGroup g =
+        LabelGroupOf(GetFieldByID(QStringLiteral("Fmt"), id, QStringLiteral("LBL")).toString());
     Recordset rs;
     bool ok;
-    if (RoundEven(Val(tail)) < 1) {
+    if (g.member < 1) {
         ok = OpenRs(rs, QStringLiteral("SELECT Con FROM 历史 WHERE CID=? GROUP BY Con"), {id});
     } else {
         ok = OpenRs(rs,
                     QStringLiteral("SELECT Con FROM 历史 WHERE CID IN "
                                    "(SELECT ID FROM Fmt WHERE LBL GLOB ?) GROUP BY Con"),
-                    {GlobLiteral(label) + QStringLiteral("_*")});
+                    {GlobLiteral(g.base) + QStringLiteral("_*")});
     }
     QStringList out;
     if (ok) {
