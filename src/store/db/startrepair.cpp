@@ -10,11 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QtEndian>
 
 #include <sqlite3.h>
+#include <xxhash.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,57 +99,11 @@ QByteArray Masked(QByteArray page)
     return page;
 }
 
-// A digest of 64 bits, by the rounds of XXH64 (seed 0): the same in every build, so that a
-// record one start writes reads alike at the next.
-constexpr quint64 kP1 = 11400714785074694791ULL;
-constexpr quint64 kP2 = 14029467366897019727ULL;
-constexpr quint64 kP3 = 1609587929392839161ULL;
-constexpr quint64 kP4 = 9650029242287828579ULL;
-constexpr quint64 kP5 = 2870177450012600261ULL;
-
-quint64 Rotl(quint64 x, int r)
-{
-    return (x << r) | (x >> (64 - r));
-}
-
-quint64 Round(quint64 acc, quint64 input)
-{
-    return Rotl(acc + input * kP2, 31) * kP1;
-}
-
-quint64 Digest(const char *p, qint64 n)
-{
-    const char *const end = p + n;
-    quint64 h = kP5;
-    if (n >= 32) {
-        quint64 v[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
-        for (; end - p >= 32; p += 32) {
-            for (int i = 0; i < 4; ++i)
-                v[i] = Round(v[i], qFromLittleEndian<quint64>(p + 8 * i));
-        }
-        h = Rotl(v[0], 1) + Rotl(v[1], 7) + Rotl(v[2], 12) + Rotl(v[3], 18);
-        for (quint64 x : v)
-            h = (h ^ Round(0, x)) * kP1 + kP4;
-    }
-    h += quint64(n);
-    for (; end - p >= 8; p += 8)
-        h = Rotl(h ^ Round(0, qFromLittleEndian<quint64>(p)), 27) * kP1 + kP4;
-    if (end - p >= 4) {
-        h = Rotl(h ^ (quint64(qFromLittleEndian<quint32>(p)) * kP1), 23) * kP2 + kP3;
-        p += 4;
-    }
-    for (; p < end; ++p)
-        h = Rotl(h ^ (quint8(*p) * kP5), 11) * kP1;
-    h ^= h >> 33;
-    h *= kP2;
-    h ^= h >> 29;
-    h *= kP3;
-    return h ^ (h >> 32);
-}
-
+// A digest of 64 bits, XXH64 with seed 0: the same in every build, so that a record one start
+// writes reads alike at the next.
 quint64 Digest(const QByteArray &bytes)
 {
-    return Digest(bytes.constData(), bytes.size());
+    return XXH64(bytes.constData(), std::size_t(bytes.size()), 0);
 }
 
 // The digest of page pageNumber as a play compares it.
