@@ -350,6 +350,11 @@ void ValueLineEdit::setShown(const QString &text)
 void ValueLineEdit::SetValue(const QString &value)
 {
     const bool same = value == Value();
+    // The box the clerk is in (its window's focus, also while a menu, a dialog or a message has
+    // the keys) keeps its caret and selection when code sets the value it already holds: after a
+    // print or a message the clerk's next key goes where the typing left off.
+    if (same && m_edit->window()->focusWidget() == m_edit)
+        return;
     if (value.size() <= kShownWhole) {
         if (!same)
             setShown(value);

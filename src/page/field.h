@@ -175,8 +175,8 @@ protected:
 // The line edit is the box's own: code reaches the value only through the few edits below, each
 // of which keeps the whole value, never through the line edit's text, which may be only the
 // start. Positions are characters of the whole value. A value set by code shows from its first
-// character; the clerk's own edits leave the caret where they put it. The box lives as long as
-// its widget.
+// character, but for the one the box the clerk is in already holds; the clerk's own edits leave
+// the caret where they put it. The box lives as long as its widget.
 class ValueLineEdit : public QObject
 {
     Q_OBJECT
@@ -197,7 +197,8 @@ public:
     // The whole value (not only what the box shows).
     QString Value() const;
     // Puts the whole value in and shows it from its first character, caret and selection gone
-    // (as a field the clerk leaves shows it).
+    // (as a field the clerk leaves shows it); the box the clerk is in keeps its caret when the
+    // value is the one it holds.
     void SetValue(const QString &value);
     // Whether the box shows only the start of its value.
     bool ShowsStart() const { return m_startOnly; }

@@ -410,7 +410,9 @@ TEST_F(LongValueTest, BoxesTheProgramFillsShowTheirFirstCharacter)
     ASSERT_TRUE(Overflows(shown(kWords)));
     EXPECT_EQ(VisibleStart(shown(kWords)), 0);
 
-    // A field typed into and printed at once: the print button takes the focus.
+    // A field typed into and printed at once: the print button takes no focus, so the clerk is
+    // still in the field, its caret where the typing left it, and the next key goes there; the
+    // boxes the print fills show their start.
     const QString purpose = QStringLiteral("支付二〇二六年十二月办公楼租金物业管理费水电费及停车费合计");
     ClickThroughWindow(shown(kPurpose));
     TypeThroughWindow(shown(kPurpose), purpose);
@@ -420,8 +422,15 @@ TEST_F(LongValueTest, BoxesTheProgramFillsShowTheirFirstCharacter)
     QTest::mouseClick(w->COM(0), Qt::LeftButton);
     ASSERT_EQ(PdfPages(pdfFile), 1);
     EXPECT_EQ(historyValue(1, kPurpose), purpose);
-    for (const int index : {kPayee, kStubPayee, kWords, kPurpose, kStubPurpose})
+    for (const int index : {kPayee, kStubPayee, kWords, kStubPurpose})
         EXPECT_EQ(VisibleStart(shown(index)), 0) << index;
+    ASSERT_EQ(w->focusWidget(), shown(kPurpose));
+    EXPECT_EQ(text(kPurpose)->Box()->CursorPosition(), purpose.size());
+    TypeThroughWindow(shown(kPurpose), QStringLiteral("Q"));
+    EXPECT_EQ(text(kPurpose)->Text(), purpose + u'Q');
+    KeyThroughWindow(shown(kPurpose), Qt::Key_Backspace);
+    KeyThroughWindow(shown(kPurpose), Qt::Key_Tab);
+    EXPECT_EQ(VisibleStart(shown(kPurpose)), 0);
 
     // The format opened again: its default record fills the boxes.
     w->OpenFmt(QStringLiteral("进账单"), false);

@@ -125,15 +125,19 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
         switch (next(8)) {
         case 0: { // the program sets a value (at times the one it holds), in or out of the focus
             const QString v = next(4) == 0 ? plain.value : randomText(lengths[next(8)]);
-            if (next(2) == 0)
+            const bool focused = next(2) == 0;
+            if (focused)
                 box->widget()->setFocus();
             else
                 box->widget()->clearFocus();
             tt->SetText(v);
-            plain.set(v);
-            // Shown from its first character.
-            ASSERT_EQ(edit->cursorPosition(), 0);
-            ASSERT_FALSE(edit->hasSelectedText());
+            // The box the clerk is in keeps its caret when the value is the one it holds; any
+            // other shows from its first character.
+            if (!(focused && v == plain.value)) {
+                plain.set(v);
+                ASSERT_EQ(edit->cursorPosition(), 0);
+                ASSERT_FALSE(edit->hasSelectedText());
+            }
             what = QStringLiteral("set %1").arg(v.size());
             break;
         }
