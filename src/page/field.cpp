@@ -289,11 +289,21 @@ protected:
         }
         return QLineEdit::event(event);
     }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        if (m_box)
+            m_box->m_awayForAMoment = false;
+        QLineEdit::focusInEvent(event);
+    }
     void focusOutEvent(QFocusEvent *event) override
     {
         QLineEdit::focusOutEvent(event);
-        if (m_box)
+        if (m_box) {
+            const Qt::FocusReason r = event->reason();
+            m_box->m_awayForAMoment = r == Qt::MenuBarFocusReason || r == Qt::PopupFocusReason ||
+                                      r == Qt::ActiveWindowFocusReason;
             m_box->BoxFocusOut(event);
+        }
     }
 
 private:
@@ -352,8 +362,8 @@ void ValueLineEdit::SetValue(const QString &value)
     const bool same = value == Value();
     // The box the clerk is in (its window's focus, also while a menu, a dialog or a message has
     // the keys) keeps its caret and selection when code sets the value it already holds: after a
-    // print or a message the clerk's next key goes where the typing left off.
-    if (same && m_edit->window()->focusWidget() == m_edit)
+    // print, a menu or a message the clerk's next key goes where the typing left off.
+    if (same && (m_awayForAMoment || m_edit->window()->focusWidget() == m_edit))
         return;
     if (value.size() <= kShownWhole) {
         if (!same)

@@ -249,6 +249,8 @@ private:
     QString m_whole; // the value while the box shows its start
     bool m_startOnly = false;
     bool m_setting = false;
+    // The focus went to a menu, a pop-up or another window and comes back here.
+    bool m_awayForAMoment = false;
 };
 
 // The editor of a text field (TT).

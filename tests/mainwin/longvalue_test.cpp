@@ -428,6 +428,16 @@ TEST_F(LongValueTest, BoxesTheProgramFillsShowTheirFirstCharacter)
     EXPECT_EQ(text(kPurpose)->Box()->CursorPosition(), purpose.size());
     TypeThroughWindow(shown(kPurpose), QStringLiteral("Q"));
     EXPECT_EQ(text(kPurpose)->Text(), purpose + u'Q');
+    // The 打印 menu opened by its key and closed again: the field's leaving step runs, and the
+    // next key still goes where the typing left off.
+    KeyThroughWindow(shown(kPurpose), Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    KeyThroughWindow(shown(kPurpose), Qt::Key_Escape);
+    KeyThroughWindow(shown(kPurpose), Qt::Key_Escape);
+    QTRY_COMPARE(w->focusWidget(), static_cast<QWidget *>(shown(kPurpose)));
+    TypeThroughWindow(shown(kPurpose), QStringLiteral("R"));
+    EXPECT_EQ(text(kPurpose)->Text(), purpose + QStringLiteral("QR"));
+    KeyThroughWindow(shown(kPurpose), Qt::Key_Backspace);
     KeyThroughWindow(shown(kPurpose), Qt::Key_Backspace);
     KeyThroughWindow(shown(kPurpose), Qt::Key_Tab);
     EXPECT_EQ(VisibleStart(shown(kPurpose)), 0);
