@@ -7,6 +7,7 @@
 #include "store/model/history.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -95,6 +96,13 @@ void HistoryDropDown::Show(int index)
 
 void HistoryDropDown::Hide()
 {
+    // A drop-down that has the keys hands them back to the field it served: hidden, it would pass
+    // them on to the next field with all its text selected, for the next key to replace.
+    const QWidget *focus = QApplication::focusWidget();
+    if (m_comb->isVisible() && focus && (focus == m_comb || m_comb->isAncestorOf(focus))) {
+        if (page::TextField *f = TextAt(m_typing, m_index))
+            f->Box()->widget()->setFocus(Qt::OtherFocusReason);
+    }
     m_comb->hide();
 }
 
@@ -127,7 +135,10 @@ bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_comb && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        // Opening its list hands the focus to the list before the list counts as a pop-up.
+        const QWidget *to = QApplication::focusWidget();
+        const bool toOwnList = to && to->window() == m_comb->view()->window();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !toOwnList)
             Hide();
     }
     return false;

@@ -15,6 +15,7 @@
 #include "store/view/grid.h"
 #include "store/model/history.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include "../common/qtry.h"
 
 using mainwin::MainWindow;
 using mainwin::Typing;
@@ -361,6 +364,36 @@ TEST_F(TypingTest, DropDownOffersTheFieldsEarlierValues)
     EXPECT_EQ(payee->Text(), "B");
     EXPECT_EQ(field("存根收款人")->Text(), "B");
     EXPECT_FALSE(comb->isVisible());
+}
+
+// The clerk double-clicks the field and clicks the drop-down's arrow once: the list opens (the
+// focus going from the field to the drop-down and on to its list does not hide it), and a click
+// taken there puts it into the field, which has the keys again.
+TEST_F(TypingTest, DropDownOpensAtTheFirstClickOnItsArrow)
+{
+    TextField *payee = field("收款人");
+    const qint32 id = idOf(payee);
+    print({{id, "甲公司"}});
+    print({{id, "乙公司"}});
+    payee->SetText("");
+    QTest::mouseClick(payee->Widget(), Qt::LeftButton);
+    QTest::mouseDClick(payee->Widget(), Qt::LeftButton);
+    QComboBox *comb = m_w->COMB();
+    ASSERT_TRUE(comb->isVisible());
+    QTest::mouseClick(comb, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(comb->width() - 6, comb->height() / 2));
+    QTRY_VERIFY(comb->view()->isVisible());
+    EXPECT_TRUE(comb->isVisible());
+    // The second entry taken in the open list (a click there right after it opened counts as
+    // the opening click's release).
+    QAbstractItemView *list = comb->view();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!comb->isVisible());
+    EXPECT_EQ(payee->Text(), "乙公司");
+    // The keys are back in the field the drop-down served, nothing selected for them to replace.
+    EXPECT_EQ(QApplication::focusWidget(), payee->Widget());
+    EXPECT_FALSE(payee->Box()->HasSelectedText());
 }
 
 TEST_F(TypingTest, DropDownConvertsWhatItPutsIntoTheField)
