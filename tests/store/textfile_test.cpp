@@ -138,7 +138,11 @@ TEST_F(TextFiles, EachFileReadsAsTheTextItHolds)
                            "Café Müller,25°,m²,¥100",
                            "阿卜杜·买买提,“用途”…",
                            "ａｂｃ１２３，。",
-                           "plain ascii,1"};
+                           "plain ascii,1",
+                           // ASCII words of any case beside accented names
+                           "Société Générale,5000.00\r\nMüller GmbH,1200.00\r\nNestlé S.A.,330.00\r\n",
+                           "PayeeName,Amount\r\nNestlé S.A.,5\r\n", "Café McDonald",
+                           "José,PetroChina", "Crème,DuPont", "iPhone,Zürich", "YouTube,Ærø"};
     for (const QString &text : utf8) {
         EXPECT_EQ(read(text.toUtf8()), text) << text.toStdString();
         EXPECT_EQ(read("\xEF\xBB\xBF" + text.toUtf8()), text) << text.toStdString();
@@ -403,7 +407,8 @@ print(json.dumps([[out, valid]], ensure_ascii=False))
 }
 
 // Names as a clerk's sheet holds them, a common surname and one or two given-name characters,
-// one to a GBK or GB18030 file: alone, with an amount, or under an English header. Every one
+// one to a GBK or GB18030 file: alone, with an amount, or under an English header (a CamelCase
+// one too). Every one
 // reads as the name, the many whose bytes are UTF-8 as well included.
 TEST_F(TextFiles, RandomChineseNamesReadAsGbk)
 {
@@ -440,7 +445,7 @@ for i in range(4000):
             break
     amount = "%d.%02d" % (rng.randint(1, 99999), rng.randint(0, 99))
     text = [name, name + "," + amount, "Name,Amount\r\n%s,%s\r\n" % (name, amount),
-            name + "\n"][rng.randint(0, 3)]
+            name + "\n", "PayeeName,AmountCNY\r\n%s,%s\r\n" % (name, amount)][rng.randint(0, 4)]
     path = "%s/n%d.csv" % (folder, i)
     with open(path, "w", encoding=encoding, newline="") as f:
         f.write(text)

@@ -92,15 +92,16 @@ bool IsWordChar(char32_t c)
 }
 
 // A word (letters and the marks on them) as words are written: in one case, or a capital and
-// then small letters. Words of ASCII alone read the same either way and are not judged.
+// then small letters. A word of ASCII letters alone reads the same either way and is not judged,
+// however it is written ("GmbH", "McKinsey", "iPhone", "PayeeName").
 bool IsOrdinaryWord(const QList<uint> &cs, qsizetype from, qsizetype to)
 {
-    bool beyondAscii = false;
+    if (std::all_of(cs.begin() + from, cs.begin() + to, [](char32_t c) { return c < 0x80; }))
+        return true;
     int upper = 0, lower = 0;
     bool upperFirst = false;
     for (qsizetype i = from; i < to; ++i) {
         const char32_t c = cs[i];
-        beyondAscii = beyondAscii || c >= 0x80;
         if (QChar::script(c) == QChar::Script_Common)
             continue; // a sign of letters ("µ")
         if (QChar::isLower(c)) {
@@ -112,7 +113,7 @@ bool IsOrdinaryWord(const QList<uint> &cs, qsizetype from, qsizetype to)
             ++upper;
         }
     }
-    return !beyondAscii || lower == 0 || upper == 0 || (upper == 1 && upperFirst);
+    return lower == 0 || upper == 0 || (upper == 1 && upperFirst);
 }
 
 // Of the letters and marks that two bytes of UTF-8 make (U+0080 to U+07FF), where GBK's bytes
