@@ -8,7 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 using namespace store;
 
@@ -154,6 +157,66 @@ TEST_F(TextFiles, EachFileReadsAsTheTextItHolds)
     EXPECT_TRUE(messages->messages.isEmpty());
 }
 
+// Text as code page 936 writes it: each character in its GBK bytes (GB18030's four bytes for the
+// rest), the euro sign as the single byte 0x80. Random texts of ASCII, GB2312 characters, GBK
+// characters whose second byte is 0x80, four-byte characters and euro signs read back whole;
+// bytes with no 0x80 where a character begins read as GB18030 reads them.
+TEST_F(TextFiles, CodePage936EuroReadsAsTheEuroSign)
+{
+    QStringEncoder enc("GB18030");
+    const auto windowsBytes = [&](const QString &text) {
+        QByteArray out;
+        for (const uint c : text.toUcs4())
+            out += c == 0x20AC ? QByteArray("\x80") : enc.encode(QString::fromUcs4(&c, 1));
+        return out;
+    };
+    EXPECT_EQ(FromGbk("\x80" "20"), QString::fromUtf8("€20"));
+    EXPECT_EQ(DecodeText("\x80" "20"), QString::fromUtf8("€20"));
+    EXPECT_EQ(DecodeText(windowsBytes("收款人,金额\r\n张三,€20\r\n")),
+              QString::fromUtf8("收款人,金额\r\n张三,€20\r\n"));
+    // 0x80 after a lead byte is that character's second byte.
+    EXPECT_EQ(FromGbk("\x81\x80"), QString::fromUtf8("亐"));
+    EXPECT_EQ(FromGbk("\x81\x80\x80"), QString::fromUtf8("亐€"));
+
+    QStringList pieces{"a", "1", ",", "\r\n", "€", "€", "王", "陆", "谢", "䶮", "𠀾", "é"};
+    QStringDecoder plain("GB18030", QStringDecoder::Flag::Stateless);
+    for (int lead = 0x81; lead <= 0xFE; lead += 5)
+        pieces << plain.decode(QByteArray(1, char(lead)) + '\x80'); // second byte 0x80
+    QRandomGenerator rng(936);
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        for (int k = rng.bounded(1, 12); k > 0; --k)
+            text += pieces[rng.bounded(pieces.size())];
+        const QByteArray bytes = windowsBytes(text);
+        ASSERT_EQ(FromGbk(bytes), text) << text.toStdString();
+        // The file reader too, unless the bytes are UTF-8 as well ("一" is E4 B8 80, GBK's "涓€").
+        if (QString::fromUtf8(bytes).toUtf8() != bytes)
+            ASSERT_EQ(DecodeText(bytes), text) << text.toStdString();
+    }
+    // Random bytes against a plain copy of the rule: the bytes cut into characters from the
+    // start (a lead byte with a second byte that can end a character, a four-byte character,
+    // else one byte); a character that is the byte 0x80 alone is the euro sign, GB18030's A2 E3.
+    const QRegularExpression character(QStringLiteral(
+        "[\\x81-\\xFE][0-9][\\x81-\\xFE][0-9]|[\\x81-\\xFE][\\x40-\\x7E\\x80-\\xFE]|[\\x00-\\xFF]"));
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes;
+        for (int k = rng.bounded(0, 16); k > 0; --k) {
+            const int kind = rng.bounded(4);
+            bytes += char(kind == 0   ? 0x80
+                          : kind == 1 ? rng.bounded(0x81, 0x100)
+                          : kind == 2 ? rng.bounded(0x30, 0x3A)
+                                      : rng.bounded(0x00, 0x100));
+        }
+        QByteArray windows;
+        for (auto m = character.globalMatch(QString::fromLatin1(bytes)); m.hasNext();) {
+            const QString c = m.next().captured();
+            windows += c == QStringLiteral("\x80") ? QByteArray("\xA2\xE3") : c.toLatin1();
+        }
+        ASSERT_EQ(FromGbk(bytes), QStringDecoder("GB18030").decode(windows))
+            << bytes.toHex().toStdString();
+    }
+}
+
 // Files as other programs write them, without a byte-order mark: UTF-8 whose signs and letters
 // stand inside or beside ASCII words, beside Chinese, or as words of four letters or more reads
 // as UTF-8; GBK whose bytes are UTF-8 by chance stays GBK, the short names and cells whose UTF-8
@@ -224,6 +287,13 @@ TEST_F(TextFiles, LibreOfficeSavesReadAsWritten)
                                      {"μm"},          {"张三", "½"},          {"Да"},
                                      {"ئابدۇرېھىم"},  {"ישראל כהן"},          {"Νίκος", "Ταλία"},
                                      {"Сабина"},      {"Иван Петров", "100"}};
+    // The euro sign, which the GBK save writes as the single byte 0x80 (code page 936), beside
+    // Chinese, after a character whose second byte is 0x80 ("亐"), and alone.
+    const QList<QStringList> euro{{"€20"},
+                                  {"收款人", "金额", "张三", "€20"},
+                                  {"亐€", "€亐€"},
+                                  {"Müller GmbH", "€1,200.00"},
+                                  {"€"}};
     // Each sheet a workbook of its own: a list of cells makes a row of two columns.
     const char *makeBooks = R"(
 import json, sys, openpyxl
@@ -237,15 +307,17 @@ print("[null]")
     QDir().mkpath(P("books"));
     QJsonArray books;
     QStringList names;
-    for (const QList<QStringList> *set : {&chinese, &foreign}) {
+    for (const QList<QStringList> *set : {&chinese, &foreign, &euro}) {
         for (const QStringList &cells : *set) {
-            names << QStringLiteral("%1%2").arg(set == &chinese ? "c" : "u").arg(names.size());
+            names << QStringLiteral("%1%2")
+                         .arg(set == &chinese ? "c" : set == &euro ? "e" : "u")
+                         .arg(names.size());
             books.append(QJsonArray{P("books/" + names.last() + ".xlsx"),
                                     QJsonArray::fromStringList(cells)});
         }
     }
     Python(makeBooks, books);
-    int checked = 0, utf8ByChance = 0;
+    int checked = 0, utf8ByChance = 0, singleEuros = 0;
     for (const auto &run : runs) {
         const bool utf8 = QLatin1String(run.codec) == QLatin1String("UTF-8");
         QStringList inputs;
@@ -266,13 +338,21 @@ print("[null]")
                 storetest::FileBytes(out + u'/' + QFileInfo(in).completeBaseName() + ".csv");
             ASSERT_FALSE(bytes.isEmpty()) << in.toStdString() << " not saved by LibreOffice";
             QStringDecoder dec(run.codec);
-            const QString written = dec.decode(bytes);
+            QString written = dec.decode(bytes);
+            if (in.contains(QLatin1String("/e"))) {
+                // The GBK save writes the euro as 0x80, the GB18030 save as A2 E3.
+                EXPECT_EQ(bytes.contains("\xA2\xE3"), QLatin1String(run.codec) == QLatin1String("GB18030"));
+                singleEuros += !bytes.contains("\xA2\xE3");
+                written.replace(QChar::ReplacementCharacter, QChar(0x20AC));
+                EXPECT_TRUE(written.contains(QChar(0x20AC))) << written.toStdString();
+            }
             EXPECT_EQ(DecodeText(bytes), written) << written.toStdString();
-            utf8ByChance += !utf8 && QString::fromUtf8(bytes).toUtf8() == bytes;
+            utf8ByChance += in.contains(QLatin1String("/c")) && QString::fromUtf8(bytes).toUtf8() == bytes;
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 * chinese.size() + foreign.size());
+    EXPECT_EQ(checked, 2 * chinese.size() + foreign.size() + 2 * euro.size());
+    EXPECT_EQ(singleEuros, euro.size());
     // LibreOffice's GBK of the names is UTF-8 as well.
     EXPECT_EQ(utf8ByChance, 2 * chinese.size());
 }
