@@ -11,8 +11,10 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -31,20 +33,98 @@ constexpr int kWholeValue = Qt::UserRole;
 // Values longer than this are listed by their start and end around "…", fitted to the list's
 // width: the list never lays out or measures a long value whole.
 constexpr qsizetype kShortForm = 100;
+// How far back from the end's cut a character is looked for after which the end's character
+// boundaries are those of the whole value; a value without one there is read whole.
+constexpr qsizetype kLookBack = 64;
+
+QTextBoundaryFinder Graphemes(QStringView text)
+{
+    return QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+}
+
+// Whether the boundaries after the character at s of value are the same read from s on as read
+// from the value's start: a character that joins nothing before it (no mark, joiner, flag half
+// or emoji of a sequence), tried between letters of its own.
+bool StartsAfresh(QStringView value, qsizetype s)
+{
+    if (value.at(s).isLowSurrogate() && s > 0 && value.at(s - 1).isHighSurrogate())
+        return false;
+    const qsizetype n =
+        value.at(s).isHighSurrogate() && s + 1 < value.size() && value.at(s + 1).isLowSurrogate()
+            ? 2
+            : 1;
+    const QStringView c = value.mid(s, n);
+    // "a" c c ZWJ c: a boundary before each c.
+    const QString probe = u'a' + c.toString() + c.toString() + QChar(0x200D) + c.toString();
+    QTextBoundaryFinder f = Graphemes(probe);
+    for (const qsizetype at : {qsizetype(1), 1 + n, 2 + 2 * n}) {
+        f.setPosition(at);
+        if (!f.isAtBoundary())
+            return false;
+    }
+    return true;
+}
+
+// The character boundaries of value from its last boundary at or before head, and from its first
+// at or after value.size() - tail on: those of the start and those of the end. Each is read from
+// a short stretch of the value: a boundary depends on what comes before it, not after.
+QList<qsizetype> StartBoundaries(QStringView value, qsizetype head)
+{
+    // The character at head whole, two units when it lies outside the BMP.
+    const QStringView start = value.left(head + 2);
+    QTextBoundaryFinder f = Graphemes(start);
+    QList<qsizetype> at;
+    for (qsizetype b = 0; b >= 0 && b <= head; b = f.toNextBoundary())
+        at.append(b);
+    return at;
+}
+
+QList<qsizetype> EndBoundaries(QStringView value, qsizetype tail)
+{
+    const qsizetype cut = value.size() - tail;
+    qsizetype s = cut - 1;
+    while (s > 0 && !StartsAfresh(value, s))
+        s = cut - s > kLookBack ? 0 : s - 1;
+    const QStringView end = value.mid(s);
+    QTextBoundaryFinder f = Graphemes(end);
+    f.setPosition(cut - s);
+    QList<qsizetype> at;
+    for (qsizetype b = f.isAtBoundary() ? cut - s : f.toNextBoundary(); b >= 0;
+         b = f.toNextBoundary())
+        at.append(s + b);
+    return at;
+}
+
+} // namespace
 
 QString ShortForm(const QString &value, const QFontMetrics &fm, int width)
 {
     if (value.size() <= kShortForm)
         return value;
-    qsizetype head = kShortForm / 2;
-    qsizetype tail = kShortForm / 2;
-    if (value.at(head - 1).isHighSurrogate())
-        --head;
-    if (value.at(value.size() - tail).isLowSurrogate())
-        --tail;
-    return fm.elidedText(value.left(head) + QChar(0x2026) + value.right(tail), Qt::ElideMiddle,
-                         width);
+    const QList<qsizetype> heads = StartBoundaries(value, kShortForm / 2);
+    const QList<qsizetype> tails = EndBoundaries(value, kShortForm / 2);
+    // q whole characters, as many of the start's as of the end's where both have them.
+    const qsizetype k = heads.size() - 1;
+    const qsizetype m = tails.size() - 1;
+    const auto form = [&](qsizetype q) {
+        qsizetype i = std::min(k, (q + 1) / 2);
+        const qsizetype j = std::min(m, q - i);
+        i = q - j;
+        return value.left(heads.at(i)) + QChar(0x2026) + value.mid(tails.at(m - j));
+    };
+    // The most characters that fit the width.
+    qsizetype lo = 0;
+    qsizetype hi = k + m;
+    if (fm.horizontalAdvance(form(hi)) <= width)
+        return form(hi);
+    while (hi - lo > 1) {
+        const qsizetype mid = (lo + hi) / 2;
+        (fm.horizontalAdvance(form(mid)) <= width ? lo : hi) = mid;
+    }
+    return form(lo);
 }
+
+namespace {
 
 } // namespace
 
@@ -58,8 +138,23 @@ HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     m_comb->setInsertPolicy(QComboBox::NoInsert);
     m_comb->setCompleter(nullptr);
     m_comb->setMaxVisibleItems(20);
+    // The short forms are fitted to the list; nothing else cuts them.
+    m_comb->view()->setTextElideMode(Qt::ElideNone);
+    // Qt's combo box takes an entry equal to its text as chosen when its edit box loses the focus,
+    // as it does to the list opening: here only a choice in the list, or Enter on a value equal
+    // to an entry, chooses.
+    disconnect(m_comb->lineEdit(), &QLineEdit::editingFinished, m_comb, nullptr);
+    connect(m_comb->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        const int equal = m_comb->findData(m_edit->Value(), kWholeValue, Qt::MatchExactly);
+        if (equal >= 0) {
+            m_comb->setCurrentIndex(equal);
+            COMB_Click();
+        }
+    });
     // Qt's own combo box tells the reason it lost the focus only in its focus-out event.
     m_comb->installEventFilter(this);
+    // The list's opening and closing, to give the edit box back its caret and selection.
+    m_comb->view()->window()->installEventFilter(this);
     connect(m_comb, &QComboBox::editTextChanged, this, [this] { COMB_Change(); });
     connect(m_comb, &QComboBox::activated, this, [this] { COMB_Click(); });
 }
@@ -89,6 +184,9 @@ void HistoryDropDown::Show(int index)
                 m_comb->addItem(ShortForm(value, fm, width), value);
         }
         m_edit->SetValue(f->Text());
+        // The caret and selection of the field, for the keys that follow.
+        const page::ValueLineEdit *box = f->Box();
+        m_edit->SetSelection(box->AnchorPosition(), box->CursorPosition() - box->AnchorPosition());
     }
     // The one change setting the text makes: the field's text goes through its leaving step.
     COMB_Change();
@@ -98,10 +196,17 @@ void HistoryDropDown::Hide()
 {
     // A drop-down that has the keys hands them back to the field it served: hidden, it would pass
     // them on to the next field with all its text selected, for the next key to replace.
-    const QWidget *focus = QApplication::focusWidget();
+    // (The window's own focus: the window may not be active yet again as a list closes.)
+    const QWidget *focus = m_comb->window()->focusWidget();
+    // They go on where the drop-down's caret and selection stand.
     if (m_comb->isVisible() && focus && (focus == m_comb || m_comb->isAncestorOf(focus))) {
-        if (page::TextField *f = TextAt(m_typing, m_index))
+        if (page::TextField *f = TextAt(m_typing, m_index)) {
+            // Read before the box, left, shows its start again.
+            const int anchor = m_edit->AnchorPosition();
+            const int cursor = m_edit->CursorPosition();
             f->Box()->widget()->setFocus(Qt::OtherFocusReason);
+            f->Box()->SetSelection(anchor, cursor - anchor);
+        }
     }
     m_comb->hide();
 }
@@ -128,11 +233,31 @@ void HistoryDropDown::COMB_Change()
 void HistoryDropDown::COMB_Click()
 {
     COMB_Change();
+    // The keys go on after the chosen value, as after typing it: in the field, whether they come
+    // back from the drop-down or never left the field.
+    const int end = int(m_edit->Value().size());
+    m_edit->SetSelection(end, 0);
     Hide();
+    if (page::TextField *f = TextAt(m_typing, m_index)) {
+        if (f->Box()->widget() == m_comb->window()->focusWidget())
+            f->Box()->SetSelection(int(f->Text().size()), 0);
+    }
 }
 
 bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
 {
+    // The list takes the keys while it is open and the edit box loses its selection; closed, the
+    // box has its caret and selection back (a choice then puts the caret after the value).
+    if (watched == m_comb->view()->window()) {
+        if (event->type() == QEvent::Show) {
+            m_listAnchor = m_edit->AnchorPosition();
+            m_listCursor = m_edit->CursorPosition();
+        } else if (event->type() == QEvent::Hide && m_listAnchor >= 0) {
+            m_edit->SetSelection(m_listAnchor, m_listCursor - m_listAnchor);
+            m_listAnchor = m_listCursor = -1;
+        }
+        return false;
+    }
     if (watched == m_comb && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Opening its list hands the focus to the list before the list counts as a pop-up.

@@ -5,8 +5,10 @@
 // step.
 
 #include <QObject>
+#include <QString>
 
 class QComboBox;
+class QFontMetrics;
 
 namespace page {
 class ValueLineEdit;
@@ -15,6 +17,11 @@ class ValueLineEdit;
 namespace mainwin {
 
 class Typing;
+
+// How the list shows a value: a value over 100 characters by its first and last 50 (UTF-16
+// units, cut between whole characters) around "…", fewer of them where the width asks; a
+// shorter value as it is.
+QString ShortForm(const QString &value, const QFontMetrics &fm, int width);
 
 class HistoryDropDown : public QObject
 {
@@ -44,6 +51,9 @@ private:
     QComboBox *m_comb;
     page::ValueLineEdit *m_edit;
     int m_index = 0;
+    // The edit box's selection when the list opened, -1 while it is closed.
+    int m_listAnchor = -1;
+    int m_listCursor = -1;
 };
 
 } // namespace mainwin

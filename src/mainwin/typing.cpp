@@ -96,12 +96,15 @@ Typing::Typing(MainWindow &w) : QObject(&w), m_w(w)
                     released(*f, e);
             });
     connect(&r, &page::FieldRegistry::fieldDoubleClicked, this,
-            [this](page::PageField *f, QMouseEvent *e, bool &) {
-                // The release that ends a double click is no click of its own.
+            [this](page::PageField *f, QMouseEvent *e, bool &taken) {
+                // The release that ends a double click is no click of its own. The double click
+                // opens the drop-down and selects no word in the field: the field's caret stays
+                // where its first click put it, for the keys typed in the drop-down.
                 if (m_w.fields() && f->Kind() == page::FieldKind::Text &&
                     e->button() == Qt::LeftButton) {
                     m_afterDblClick = static_cast<page::TextField *>(f)->Box();
                     TT_DblClick(f->Index());
+                    taken = true;
                 }
             });
     connect(&r, &page::FieldRegistry::fieldFocused, this,

@@ -2,11 +2,16 @@
 
 #include "store/view/gridcolor.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -302,8 +307,18 @@ protected:
             const Qt::FocusReason r = event->reason();
             m_box->m_awayForAMoment = r == Qt::MenuBarFocusReason || r == Qt::PopupFocusReason ||
                                       r == Qt::ActiveWindowFocusReason;
+            if (!m_box->m_awayForAMoment)
+                m_box->left();
             m_box->BoxFocusOut(event);
         }
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        auto *menu = m_box ? new QMenu(this) : createStandardContextMenu();
+        if (m_box)
+            m_box->throughWholeValue(menu);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
     }
 
 private:
@@ -408,6 +423,8 @@ int ValueLineEdit::anchor() const
 
 int ValueLineEdit::CursorPosition() const { return toValue(m_edit->cursorPosition()); }
 
+int ValueLineEdit::AnchorPosition() const { return toValue(anchor()); }
+
 bool ValueLineEdit::HasSelectedText() const { return m_edit->hasSelectedText(); }
 
 int ValueLineEdit::SelectionStart() const
@@ -472,6 +489,56 @@ void ValueLineEdit::showWhole()
         m_edit->setCursorPosition(at(cursor));
     else
         m_edit->setSelection(at(from), at(cursor) - at(from));
+}
+
+void ValueLineEdit::throughWholeValue(QMenu *menu)
+{
+    // The line edit's own texts, in the program's language.
+    const auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled,
+                         auto edit) {
+        QString label = QCoreApplication::translate("QLineEdit", text);
+        if (key != QKeySequence::UnknownKey)
+            label += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+        QAction *action = menu->addAction(label);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, edit);
+    };
+    const bool writable = !m_edit->isReadOnly();
+    const bool selection = m_edit->hasSelectedText();
+    add("&Undo", QKeySequence::Undo, writable && m_edit->isUndoAvailable(), [this] {
+        showWhole();
+        m_edit->undo();
+    });
+    add("&Redo", QKeySequence::Redo, writable && m_edit->isRedoAvailable(), [this] {
+        showWhole();
+        m_edit->redo();
+    });
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, writable && selection, [this] {
+        showWhole();
+        m_edit->cut();
+    });
+    add("&Copy", QKeySequence::Copy, selection,
+        [this] { QGuiApplication::clipboard()->setText(SelectedText()); });
+    add("&Paste", QKeySequence::Paste,
+        writable && !QGuiApplication::clipboard()->text().isEmpty(), [this] {
+            showWhole();
+            m_edit->paste();
+        });
+    add("Delete", QKeySequence::UnknownKey, writable && selection, [this] {
+        showWhole();
+        m_edit->del();
+    });
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll,
+        !m_edit->text().isEmpty() && m_edit->selectedText().size() != m_edit->text().size(),
+        [this] { m_edit->selectAll(); });
+}
+
+void ValueLineEdit::left()
+{
+    // The caret of a box nobody types in is not seen; where it stands decides what the box shows.
+    m_edit->setCursorPosition(0);
 }
 
 void ValueLineEdit::beforeEvent(QEvent *event)

@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QFocusEvent;
+class QMenu;
 class QPainter;
 
 namespace page {
@@ -205,6 +206,8 @@ public:
 
     // The caret and the selection, in the whole value.
     int CursorPosition() const;
+    // The other end of the selection (the caret without one).
+    int AnchorPosition() const;
     bool HasSelectedText() const;
     // Where the selection starts (-1 without one) and what it holds, of the whole value.
     int SelectionStart() const;
@@ -232,6 +235,11 @@ private:
     class Edit;
 
     void init();
+    // The line edit's own context menu with each of its edits going through the whole value:
+    // the start a box shows is never what an edit keeps.
+    void throughWholeValue(QMenu *menu);
+    // The box was left for good: it shows its value from the first character again.
+    void left();
     // Before the line edit acts on an event: an edit of a box that shows the start of its value
     // puts the whole value in first.
     void beforeEvent(QEvent *event);

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -30,7 +32,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "../common/qtry.h"
 
@@ -181,6 +185,52 @@ protected:
                             .arg(id)
                             .arg(*w->fields()->CtlID(index))})
             .chopped(1);
+    }
+    // The value of field index in the last print, as a plain SQLite client reads it.
+    QString lastHistoryValue(int index) const
+    {
+        return RunTool(QStringLiteral("sqlite3"),
+                       {store::DataFilePath(),
+                        QStringLiteral("SELECT Con FROM 历史 WHERE CID=%1 AND ID=(SELECT "
+                                       "MAX(ID) FROM 历史);")
+                            .arg(*w->fields()->CtlID(index))})
+            .chopped(1);
+    }
+    // Prints the page to a PDF of its own; its text.
+    QString printed(const QString &name)
+    {
+        pdfFile = m_dir.filePath(name + QStringLiteral(".pdf"));
+        QTest::mouseClick(w->COM(0), Qt::LeftButton);
+        if (PdfPages(pdfFile) != 1)
+            return QStringLiteral("no page");
+        return pdfText(pdfFile, 1);
+    }
+    // The history drop-down opened over field index by a double click on it, its list closed.
+    QLineEdit *dropDown(int index)
+    {
+        QLineEdit *box = shown(index);
+        QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        return w->COMB()->isVisible() ? w->COMB()->lineEdit() : nullptr;
+    }
+    // A right click into the box as the window system delivers it, and a click on the entry of
+    // the context menu that opens whose text begins with entry.
+    static void contextMenu(QLineEdit *box, const QString &entry)
+    {
+        QWidget *top = box->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          box->mapTo(top, box->rect().center()));
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        for (QAction *a : menu->actions()) {
+            if (a->text().startsWith(entry)) {
+                ASSERT_TRUE(a->isEnabled()) << entry.toStdString();
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(a).center());
+                QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+                return;
+            }
+        }
+        FAIL() << "no entry " << entry.toStdString();
     }
     static QString pdfText(const QString &pdf, int page)
     {
@@ -378,6 +428,147 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
     EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
 }
 
+// A value of 5,000 or 40,000 characters chosen from the history, then edited in the drop-down's
+// edit box by each route the box offers: its context menu's 粘贴, 剪切, 删除 and 撤消, a drop
+// and the middle button's paste. Each edit works on the whole value: after Tab the field, 历史
+// and the printed slip hold exactly what the edit made of it.
+TEST_F(LongValueTest, DropDownEditBoxEditsTheWholeValueByEveryRoute)
+{
+    const qint32 cid = *w->fields()->CtlID(kPurpose);
+    for (const qsizetype size : {5000, 40000}) {
+        SCOPED_TRACE(size);
+        const QString value = LongText(size, quint64(size));
+        ASSERT_GT(store::SaveHistoryValues(QStringLiteral("转账支票"), {{cid, value}}), 0);
+        // Chosen in the drop-down's list.
+        text(kPurpose)->SetText(QString());
+        ASSERT_NE(dropDown(kPurpose), nullptr);
+        QComboBox *comb = w->COMB();
+        comb->showPopup();
+        QAbstractItemView *list = comb->view();
+        QTRY_VERIFY(list->isVisible());
+        const QPoint at = list->visualRect(list->model()->index(comb->findData(value), 0)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!comb->isVisible());
+        ASSERT_TRUE(Same(text(kPurpose)->Text(), value));
+
+        // Each route from the value chosen; what it makes of it, and whether it went into the
+        // clipboard.
+        struct Route
+        {
+            const char *name;
+            std::function<QString(QLineEdit *, page::ValueLineEdit *)> edit;
+        };
+        const QString pasted = QStringLiteral("PASTED粘贴");
+        const auto selectByMouse = [](QLineEdit *box) {
+            // A click and a click with Shift, both within what the box shows.
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(box->width() / 5, box->height() / 2));
+            QTest::mouseClick(box, Qt::LeftButton, Qt::ShiftModifier,
+                              QPoint(box->width() * 3 / 5, box->height() / 2));
+        };
+        const auto removed = [](const QString &v, page::ValueLineEdit *e) {
+            return v.left(e->SelectionStart()) + v.mid(e->SelectionStart() + e->SelectedText().size());
+        };
+        const std::vector<Route> routes = {
+            {"粘贴",
+             [&](QLineEdit *box, page::ValueLineEdit *e) {
+                 QGuiApplication::clipboard()->setText(pasted);
+                 const int at = e->CursorPosition();
+                 contextMenu(box, QStringLiteral("粘贴"));
+                 return value.left(at) + pasted + value.mid(at);
+             }},
+            {"剪切",
+             [&](QLineEdit *box, page::ValueLineEdit *e) {
+                 selectByMouse(box);
+                 const QString expected = removed(value, e);
+                 const QString cut = e->SelectedText();
+                 EXPECT_FALSE(cut.isEmpty());
+                 contextMenu(box, QStringLiteral("剪切"));
+                 EXPECT_EQ(QGuiApplication::clipboard()->text(), cut);
+                 return expected;
+             }},
+            {"删除",
+             [&](QLineEdit *box, page::ValueLineEdit *e) {
+                 selectByMouse(box);
+                 const QString expected = removed(value, e);
+                 QGuiApplication::clipboard()->setText(pasted);
+                 contextMenu(box, QStringLiteral("删除"));
+                 EXPECT_EQ(QGuiApplication::clipboard()->text(), pasted);
+                 return expected;
+             }},
+            {"撤消",
+             [&](QLineEdit *box, page::ValueLineEdit *) {
+                 // A paste taken back: the value as chosen.
+                 QGuiApplication::clipboard()->setText(pasted);
+                 contextMenu(box, QStringLiteral("粘贴"));
+                 contextMenu(box, QStringLiteral("撤消"));
+                 return value;
+             }},
+            {"drop",
+             [&](QLineEdit *box, page::ValueLineEdit *e) {
+                 QMimeData mime;
+                 mime.setText(pasted);
+                 const QPoint at(box->width() / 3, box->height() / 2);
+                 QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(box, &enter);
+                 QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(box, &move);
+                 QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton,
+                                 Qt::NoModifier);
+                 QApplication::sendEvent(box, &drop);
+                 const int end = e->CursorPosition();
+                 EXPECT_GT(end, pasted.size());
+                 return value.left(end - pasted.size()) + pasted + value.mid(end - pasted.size());
+             }},
+            {"middle",
+             [&](QLineEdit *box, page::ValueLineEdit *e) {
+                 // Only where the window system has a selection to paste.
+                 QClipboard *clip = QGuiApplication::clipboard();
+                 if (!clip->supportsSelection())
+                     return value;
+                 clip->setText(pasted, QClipboard::Selection);
+                 const QPoint at(box->width() / 4, box->height() / 2);
+                 QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier, at);
+                 const int end = e->CursorPosition();
+                 return value.left(end - pasted.size()) + pasted + value.mid(end - pasted.size());
+             }},
+        };
+        for (const Route &route : routes) {
+            SCOPED_TRACE(route.name);
+            text(kPurpose)->SetText(value);
+            QLineEdit *box = dropDown(kPurpose);
+            ASSERT_NE(box, nullptr);
+            page::ValueLineEdit *edit = page::ValueLineEdit::OfWidget(box);
+            ASSERT_NE(edit, nullptr);
+            // The box shows the start of the value and keeps the rest.
+            ASSERT_TRUE(edit->ShowsStart());
+            ASSERT_TRUE(Same(edit->Value(), value));
+            const QString expected = route.edit(box, edit);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(Same(edit->Value(), expected));
+            EXPECT_TRUE(Same(text(kPurpose)->Text(), expected));
+            // On to the next field: by Tab from the drop-down, or by a click when a drop left the
+            // keys in the field.
+            if (box->hasFocus())
+                KeyThroughWindow(box, Qt::Key_Tab);
+            else
+                ClickThroughWindow(shown(kPayee));
+            EXPECT_FALSE(w->COMB()->isVisible());
+            EXPECT_TRUE(Same(text(kPurpose)->Text(), expected));
+            EXPECT_TRUE(Same(text(kStubPurpose)->Text(), expected));
+            const QString page = printed(QStringLiteral("edited"));
+            EXPECT_TRUE(Same(lastHistoryValue(kPurpose), expected));
+            EXPECT_TRUE(Same(lastHistoryValue(kStubPurpose), expected));
+            // The slip is the one the value prints when the program puts it in.
+            text(kPurpose)->SetText(expected);
+            text(kStubPurpose)->SetText(expected);
+            EXPECT_TRUE(Same(page, printed(QStringLiteral("reference"))));
+        }
+    }
+    EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
+}
+
 // Every box the program fills shows its value from the first character, nothing cut at its left
 // edge: the stub's payee box filled by the link, the capital amount by the conversion, a field the
 // clerk leaves or prints, and the boxes a format's default record fills on opening. While the
@@ -496,7 +687,14 @@ TEST_F(LongValueTest, DropDownChoiceOfTwoMillionCharactersReachesTheHistoryWhole
     QTRY_VERIFY(!comb->isVisible());
     EXPECT_TRUE(Same(text(kPayee)->Text(), second));
     EXPECT_TRUE(Same(text(kStubPayee)->Text(), second));
+    // The field has the keys again, its caret after the value; left, it shows its start.
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(payee->hasFocus());
+    EXPECT_EQ(text(kPayee)->Box()->CursorPosition(), second.size());
+    EXPECT_TRUE(text(kPayee)->Box()->ShowsStart());
+    KeyThroughWindow(payee, Qt::Key_Tab);
     EXPECT_EQ(VisibleStart(payee), 0);
+    EXPECT_TRUE(Same(text(kPayee)->Text(), second));
 
     pdfFile = m_dir.filePath(QStringLiteral("chosen.pdf"));
     QTest::mouseClick(w->COM(0), Qt::LeftButton);

@@ -396,6 +396,94 @@ TEST_F(TypingTest, DropDownOpensAtTheFirstClickOnItsArrow)
     EXPECT_FALSE(payee->Box()->HasSelectedText());
 }
 
+// The clerk types into 用途, double-clicks it and opens the drop-down's list by its arrow: a click
+// on an earlier value puts it into the field with the caret after it, and the next key goes
+// there. Escape closes the list and leaves the value, caret and selection as they were: the next
+// key goes where the typing left off. Opening the list chooses nothing, not even an entry equal
+// to the value.
+TEST_F(TypingTest, DropDownGivesTheCaretBackAtTheValuesEnd)
+{
+    TextField *purpose = field("用途");
+    QLineEdit *box = qobject_cast<QLineEdit *>(purpose->Widget());
+    print({{idOf(purpose), "货款x"}});
+    print({{idOf(purpose), "货款xyzwabcd"}});
+    print({{idOf(purpose), "房租"}});
+    QComboBox *comb = m_w->COMB();
+    QAbstractItemView *list = comb->view();
+    const auto typeThenOpenList = [&](const QString &typed) {
+        ClickThroughWindow(box);
+        ASSERT_TRUE(box->hasFocus());
+        box->selectAll();
+        KeyThroughWindow(box, Qt::Key_Delete);
+        TypeThroughWindow(box, typed);
+        ASSERT_EQ(purpose->Text(), typed);
+        QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        ASSERT_TRUE(comb->isVisible());
+        QTest::mouseClick(comb, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(comb->width() - 6, comb->height() / 2));
+        QTRY_VERIFY(list->isVisible());
+        ASSERT_TRUE(comb->isVisible());
+    };
+    // Escape closes the list; the window has the keys again (the headless platform does not
+    // give them back by itself as a window system does).
+    const auto escape = [&] {
+        KeyThroughWindow(box, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        if (QApplication::activeWindow() != m_w.get())
+            QApplication::setActiveWindow(m_w.get());
+        ASSERT_TRUE(comb->isVisible());
+        ASSERT_TRUE(comb->hasFocus());
+    };
+    const auto clickEntry = [&](const QString &value) {
+        const QModelIndex entry = list->model()->index(comb->findData(value), 0);
+        ASSERT_TRUE(entry.isValid());
+        const QPoint at = list->visualRect(entry).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeThenOpenList("货款xyzwabcd"));
+    ASSERT_NO_FATAL_FAILURE(clickEntry("货款x"));
+    QTRY_VERIFY(!comb->isVisible());
+    EXPECT_EQ(purpose->Text(), "货款x");
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(purpose->Box()->CursorPosition(), 3);
+    TypeThroughWindow(box, "y");
+    EXPECT_EQ(purpose->Text(), "货款xy");
+
+    // Escape: the list closes, the drop-down stays, its keys go on at the end of the value.
+    ASSERT_NO_FATAL_FAILURE(typeThenOpenList("货款xyzwabcd"));
+    ASSERT_NO_FATAL_FAILURE(escape());
+    TypeThroughWindow(box, "e");
+    EXPECT_EQ(purpose->Text(), "货款xyzwabcde");
+    // Tab leaves the drop-down: the field keeps what it got.
+    KeyThroughWindow(box, Qt::Key_Tab);
+    EXPECT_FALSE(comb->isVisible());
+    EXPECT_EQ(purpose->Text(), "货款xyzwabcde");
+
+    // A value equal to an entry: opening the list chooses nothing; Escape, and the keys go on
+    // with the selection the clerk made before the list opened.
+    ASSERT_NO_FATAL_FAILURE(typeThenOpenList("房租"));
+    ASSERT_NO_FATAL_FAILURE(escape());
+    KeyThroughWindow(box, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::mouseClick(comb, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(comb->width() - 6, comb->height() / 2));
+    QTRY_VERIFY(list->isVisible());
+    EXPECT_TRUE(comb->isVisible());
+    ASSERT_NO_FATAL_FAILURE(escape());
+    TypeThroughWindow(box, "金");
+    EXPECT_EQ(purpose->Text(), "房金");
+    // Enter takes the entry equal to the value, and gives the keys back to the field after it.
+    KeyThroughWindow(box, Qt::Key_Backspace);
+    TypeThroughWindow(box, "租");
+    ASSERT_EQ(purpose->Text(), "房租");
+    KeyThroughWindow(box, Qt::Key_Return);
+    QTRY_VERIFY(!comb->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    TypeThroughWindow(box, "费");
+    EXPECT_EQ(purpose->Text(), "房租费");
+}
+
 TEST_F(TypingTest, DropDownConvertsWhatItPutsIntoTheField)
 {
     TextField *amount = field("存根金额");
