@@ -1197,3 +1197,74 @@ TEST(StartRepair, FileInPlaceAtEachStageThenTheStarts)
             EXPECT_EQ(FileBytes(f.File()), M().halfPage) << told.toStdString();
     }
 }
+
+// What a start says comes from what happened: the folder that could not be made and the
+// system's reason for that very failure; a journal told as used from the stage that shows it was
+// played; a new database file promised only until it is made.
+TEST(StartRepair, WordsComeFromWhatHappened)
+{
+    {
+        SCOPED_TRACE("a file named Temp");
+        Folder f;
+        QDir(f.Temp()).removeRecursively();
+        Put(f.Temp(), "not a folder");
+        Put(f.File(), M().ownCrash.first);
+        Put(f.Journal(), M().ownCrash.second);
+        EXPECT_FALSE(f.Start());
+        const QString said = f.Problems().join('\n');
+        EXPECT_TRUE(said.contains("“" + f.Temp() + "”是一个文件")) << said.toStdString();
+        EXPECT_FALSE(said.contains("File exists")) << said.toStdString();
+        EXPECT_EQ(FileBytes(f.Journal()), M().ownCrash.second);
+    }
+    {
+        SCOPED_TRACE("journals without their file, told again once the file is made");
+        Folder f;
+        Put(f.Journal(), M().newerCrash.second);
+        Repairer r({f.File(), f.File(), f.Temp(), [](const QString &, QString *) { return true; }});
+        Problem problem;
+        ASSERT_TRUE(r.Run(&problem));
+        ASSERT_EQ(r.Untold().size(), 1);
+        const QString text = r.Untold()[0].second;
+        EXPECT_TRUE(TextNow(text, f.File()).contains("程序将建立新的数据库文件")) << text.toStdString();
+        Put(f.File(), M().restored);
+        EXPECT_FALSE(TextNow(text, f.File()).contains("将建立")) << TextNow(text, f.File()).toStdString();
+        EXPECT_TRUE(TextNow(text, f.File()).contains("程序已建立了新的数据库文件"));
+    }
+    {
+        // A start cut off once the failed play was being put back, then another file in place:
+        // the journal is told as used.
+        SCOPED_TRACE("a played journal");
+        Folder f;
+        Put(f.File(), M().ancestorsBackup);
+        Put(f.Journal(), M().ancestorsCousinCrash.second);
+        ASSERT_TRUE(f.Start(4));
+        ASSERT_EQ(f.LastSteps().value(3), "check");
+        Put(f.File(), M().backup);
+        ASSERT_TRUE(f.Start());
+        ASSERT_EQ(f.Told().size(), 1);
+        EXPECT_TRUE(f.Told()[0].contains("曾用来恢复")) << f.Told()[0].toStdString();
+        EXPECT_FALSE(f.Told()[0].contains("没有使用")) << f.Told()[0].toStdString();
+        EXPECT_EQ(FileBytes(f.File()), M().backup);
+    }
+    {
+        SCOPED_TRACE("Temp on a read-only disk");
+        const QTemporaryDir dir(TempTemplate());
+        const QString temp = dir.path() + "/Temp";
+        QDir().mkpath(temp);
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", temp}) != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (the rest ran)";
+        struct Unmount
+        {
+            QString dir;
+            ~Unmount() { QProcess::execute("umount", {dir}); }
+        } unmount{temp};
+        const QString path = dir.path() + "/DATA.mdb";
+        Put(path + "-journal", M().newerCrash.second);
+        Repairer r({path, path, temp, [](const QString &, QString *) { return true; }});
+        Problem problem;
+        EXPECT_FALSE(r.Run(&problem));
+        EXPECT_TRUE(problem.what.contains("磁盘是只读的")) << problem.what.toStdString();
+        EXPECT_FALSE(problem.what.contains("文件夹不存在")) << problem.what.toStdString();
+        EXPECT_TRUE(problem.what.contains(temp + "/.启动前的数据库-")) << problem.what.toStdString();
+    }
+}

@@ -707,7 +707,7 @@ QString KeepTextOfStep(Step step, const Found &f, const QString &dirPath, const 
                                : QString();
     switch (step) {
     case Step::MoveJournalsAside:
-        return QStringLiteral("数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
+        return QStringLiteral("启动时数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
                               "原来旁边留下的日志文件另存在“%2”，没有使用。")
             .arg(file, dir);
     case Step::MoveStrayAside:
@@ -715,7 +715,7 @@ QString KeepTextOfStep(Step step, const Found &f, const QString &dirPath, const 
                               "程序没有使用它，把它另存在“%1”。")
             .arg(dir);
     case Step::KeepMissing:
-        return QStringLiteral("数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
+        return QStringLiteral("启动时数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
                               "启动前的数据库文件和当时旁边的日志文件另存在“%2”，没有删除；%3")
                    .arg(file, dir,
                         f.copyRolledBack ? QString()
@@ -768,6 +768,15 @@ QString KeepTextOfStep(Step step, const Found &f, const QString &dirPath, const 
 }
 
 } // namespace
+
+QString TextNow(const QString &text, const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return text;
+    QString now = text;
+    return now.replace(QStringLiteral("不存在，程序将建立新的数据库文件。"),
+                       QStringLiteral("不存在，程序已建立了新的数据库文件。"));
+}
 
 QString KeepText(Step step, const Found &f, const QString &dirPath, const QString &filePath)
 {
@@ -1209,6 +1218,26 @@ QString SystemWhy(const QString &what, int err, const QString &path)
     return what.arg(Native(path)) + ErrnoReason(err, path);
 }
 
+// The folder dir made in root (made first when missing): false with what failed and the
+// system's reason for that very failure.
+bool MakeFolderIn(const QString &root, const QString &dir, QString *why)
+{
+    const QFileInfo r(root);
+    if (r.exists() && !r.isDir()) {
+        *why = QStringLiteral("无法建立文件夹“%1”：“%2”是一个文件，不是文件夹。").arg(Native(dir), Native(root));
+        return false;
+    }
+    if (!r.exists() && ::mkdir(QFile::encodeName(root).constData(), 0777) != 0 && errno != EEXIST) {
+        *why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, root);
+        return false;
+    }
+    if (::mkdir(QFile::encodeName(dir).constData(), 0777) != 0) {
+        *why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, dir);
+        return false;
+    }
+    return true;
+}
+
 // What failed in SQLite's play, by its extended error code: reading, writing (deleting the
 // journal is writing into the folder), opening; empty when it does not say.
 QString PlayFailure(int rc, const QString &file, const QString &real)
@@ -1263,11 +1292,7 @@ bool Repairer::SetAside(Problem *problem)
         sizes << JournalPageSize(j, j.endsWith(QLatin1String("-wal")));
 
     QString why;
-    bool ok = QDir().mkpath(m_place.tempRoot) || QFileInfo(m_place.tempRoot).isDir();
-    if (!ok || ::mkdir(QFile::encodeName(making).constData(), 0777) != 0) {
-        why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, making);
-        ok = false;
-    }
+    bool ok = MakeFolderIn(m_place.tempRoot, making, &why);
     const QString before = Identity(file);
     Digester digester(sizes, true);
     ok = ok && CopyFileOver(file, making + u'/' + name, &why,
@@ -1457,8 +1482,11 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
         const QString dir = NewFolder();
         const QString making = m_place.tempRoot + QStringLiteral("/.") + QFileInfo(dir).fileName();
         const QString text = KeepText(step, found, dir, m_place.shown);
-        if (!QDir().mkpath(making) || !WriteMark(making, {QStringLiteral("tell"), text}) ||
-            !QDir().rename(making, dir)) {
+        QString why;
+        if (!MakeFolderIn(m_place.tempRoot, making, &why))
+            return fail(QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但无法把它移开（%1）")
+                            .arg(why.simplified()));
+        if (!WriteMark(making, {QStringLiteral("tell"), text}) || !QDir().rename(making, dir)) {
             const int err = FolderWriteError(making);
             QDir(making).removeRecursively();
             return fail(QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但无法把它移开"

@@ -127,6 +127,9 @@ enum class Step {
 
 // The next step from what a start finds.
 Step Decide(const Found &found);
+// A text recorded for the clerk as it is true when it is shown: a new database file promised is
+// told as made once the file is there.
+QString TextNow(const QString &text, const QString &file);
 // The step's name, for the log.
 const char *StepName(Step step);
 // The text the clerk is told when step keeps the folder dir (empty for other steps). file is
