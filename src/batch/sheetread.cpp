@@ -468,8 +468,11 @@ int ReadCsvData(store::FlexGridModel &grid, const QString &path, qint32 start, q
 
 namespace {
 
+// The cells into the grid, which keeps the sheet's columns and none after its last (column A at
+// least, for a sheet without any).
 void SheetToPreview(store::FlexGridModel &grid, const SheetData &data)
 {
+    grid.SetCols(int(std::clamp<qint64>(data.Columns() + 1, 2, std::max(2, grid.Cols()))));
     for (int r = 1; r < grid.Rows(); ++r)
         for (int c = 1; c < grid.Cols(); ++c)
             grid.SetTextMatrix(r, c, data.Cell(r, c));
@@ -480,10 +483,11 @@ void SheetToPreview(store::FlexGridModel &grid, const SheetData &data)
 void LoadCsvToGrid(store::FlexGridModel &grid, const QString &path)
 {
     CsvRecords records;
-    if (!ReadCsvRecords(path, records, std::max(0, grid.Rows() - 1)))
+    qint64 widest = 0;
+    if (!ReadCsvRecords(path, records, std::max(0, grid.Rows() - 1), 0, &widest))
         return;
     SheetData data;
-    CsvToSheet(records, 0, data);
+    CsvToSheet(records, widest, data);
     SheetToPreview(grid, data);
 }
 
