@@ -203,6 +203,28 @@ TEST_F(SheetReadTest, ColumnsPastTheSheetAreToldAndNothingIsRead)
         EXPECT_TRUE(rec().messages[0].contains(QStringLiteral("（序号1）：") + sh.lacking))
             << rec().messages[0].toStdString();
     }
+
+    // A sheet of three empty lines has no column at all, and is told so; one column is A alone.
+    const QString empty = path(QStringLiteral("empty.csv"));
+    const QString single = path(QStringLiteral("single.csv"));
+    for (const auto &[file, bytes] : {std::pair{empty, QByteArray("\r\n\r\n\r\n")},
+                                      std::pair{single, QByteArray("a\r\nb\r\nc\r\n")}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    for (const auto &[file, sheet] :
+         {std::pair{empty, QStringLiteral("此表格没有任何列")},
+          std::pair{single, QStringLiteral("此表格只有A列")}}) {
+        rec().messages.clear();
+        int result = -1;
+        Import(file, ImportMaps{{QStringLiteral("B")}, {}, {}}, 1, 3, 1, &result);
+        EXPECT_EQ(result, batch::kColumnBeyondSheet);
+        EXPECT_EQ(rec().messages,
+                  QStringList{QStringLiteral("输入表格列号超界，请重新输入！\n\n") + sheet +
+                              QStringLiteral("，以下输入框的对应列号不在其中：\n“字段1”（序号1）：B"
+                                             "\n\n已导入的数据没有改动。")});
+    }
 }
 
 TEST_F(SheetReadTest, ExportedHistoryImportsBackWithoutTabs)
