@@ -47,10 +47,12 @@ bool IsCsv(const QString &path)
 {
     return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
 }
+// A workbook by its name, or by its bytes whatever its name.
 bool IsWorkbook(const QString &path)
 {
     return path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) ||
-           path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+           path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+           WorkbookKindOfBytes(path) != WorkbookBytes::Neither;
 }
 
 QString RowBoxName(int i)

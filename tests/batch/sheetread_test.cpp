@@ -317,11 +317,32 @@ TEST_F(SheetReadTest, FailuresReportTheirNumbers)
         batch::ReadExcelData(g.Model(), xls, QStringLiteral("无此表"), 2, 100, maps, 1, Page()), 9);
     EXPECT_EQ(last(), QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！"));
     EXPECT_EQ(g.Rows(), 2); // no records
-    const QString renamed = path(QStringLiteral("book.xls"));
-    QFile::copy(kData + "/sheet.xlsx", renamed);
-    Import(renamed, maps, 2, 100, 1, &result);
+    // A workbook is read as what its bytes are, whatever its name: an .xlsx named .xls, an .xls
+    // named .xlsx or .dat; a file that is neither is told.
+    const QList<QStringList> want = Import(xls, maps, 2, 100, 1);
+    for (const auto &[from, name] : {std::pair{kData + "/sheet.xlsx", "book.xls"},
+                                     std::pair{xls, "book.xlsx"}, std::pair{xls, "book.dat"}}) {
+        const QString renamed = path(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(from, renamed));
+        rec().messages.clear();
+        EXPECT_EQ(Import(renamed, maps, 2, 100, 1, &result), want) << name;
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(rec().messages, QStringList()) << name;
+        QStringList names;
+        EXPECT_TRUE(batch::ListSheets(renamed, names)) << name;
+        EXPECT_EQ(names, (QStringList{"A", "B", "C"})) << name;
+    }
+    const QString text = path(QStringLiteral("text.xls"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a,b\r\n1,2\r\n");
+    }
+    Import(text, maps, 2, 100, 1, &result);
     EXPECT_EQ(result, 438);
     EXPECT_EQ(last(), QStringLiteral("文件类型不对，请选择Excel文档！"));
+    QStringList noSheets;
+    EXPECT_FALSE(batch::ListSheets(text, noSheets));
     Import(xls, maps, 2, 100, 0, &result);
     EXPECT_EQ(result, 11);
     EXPECT_EQ(last(), QStringLiteral("未知错误，错误号：11　请检查输入值！"));
