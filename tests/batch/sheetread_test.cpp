@@ -7,6 +7,8 @@
 
 #include "batch_fixture.h"
 
+#include <QProcess>
+
 #include "store/view/grid.h"
 
 #include <QFile>
@@ -408,6 +410,55 @@ z.close()
 )";
 
 } // namespace
+
+// Date cells of one workbook, saved by LibreOffice as .xls and .xlsx, give one text from either
+// file and from openpyxl's original: the date alone at midnight, the date and time otherwise,
+// whatever the cell's number format shows; a time alone as a time. Single numbers, and runs of
+// them in one row, as the .xls file stores them.
+TEST_F(SheetReadTest, DateCellsReadAlikeFromXlsAndXlsx)
+{
+    const QString made = path(QStringLiteral("dates.xlsx"));
+    python(QStringLiteral(
+               "import sys, datetime, openpyxl\n"
+               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+               "cells = [(datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd'),\n"
+               "         (datetime.datetime(2025, 2, 3), 'yyyy-mm-dd hh:mm:ss'),\n"
+               "         (datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd hh:mm'),\n"
+               "         (datetime.datetime(2025, 11, 19), 'm/d/yyyy'),\n"
+               "         (datetime.time(12, 0), 'h:mm'),\n"
+               "         (datetime.datetime(2024, 2, 29, 23, 59, 59), 'yyyy\"年\"m\"月\"d\"日\"'),\n"
+               "         (1234.5, '0.00')]\n"
+               "for row in range(1, 4):\n"
+               "    for col, (v, f) in enumerate(cells, 1):\n"
+               "        c = ws.cell(row=row, column=col, value=v); c.number_format = f\n"
+               "wb.save(sys.argv[1])\n"),
+           {made});
+    QProcess lo;
+    for (const char *to : {"xls:MS Excel 97", "xlsx"}) {
+        lo.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QString::fromLatin1(to), QStringLiteral("--outdir"), path(QStringLiteral("lo")),
+                  made});
+        ASSERT_TRUE(lo.waitForFinished(240000));
+    }
+    const QStringList want{"2025-02-03 13:45:00", "2025-02-03", "2025-02-03 13:45:00",
+                           "2025-11-19",          "12:00:00",   "2024-02-29 23:59:59",
+                           "1234.5"};
+    const ImportMaps maps{{"A", "B", "C", "D", "E", "F", "G"}, {}, {}};
+    for (const QString &f : {made, path(QStringLiteral("lo/dates.xls")),
+                             path(QStringLiteral("lo/dates.xlsx"))}) {
+        SCOPED_TRACE(f.toStdString());
+        ASSERT_TRUE(QFile::exists(f));
+        int result = -1;
+        const QList<QStringList> g = Import(f, maps, 1, 3, 1, &result);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(g.size(), 2 + 3);
+        for (int r = 2; r < 5; ++r)
+            EXPECT_EQ(g[r].mid(1), want);
+    }
+    EXPECT_EQ(rec().messages, QStringList());
+}
 
 TEST_F(SheetReadTest, WorkbookFormsOfOtherPrograms)
 {
