@@ -328,6 +328,65 @@ TEST_F(ImportTest, CsvFilesShowAsWritten)
     EXPECT_EQ(rec().messages, QStringList());
 }
 
+// Sheets of one row (CSV in GBK and UTF-8, an .xlsx) show their cells and letters as a longer
+// sheet would; an empty column keeps its letter's width; no column follows the sheet's last.
+TEST_F(ImportTest, PreviewShowsOneRowEmptyColumnsAndNoMore)
+{
+    const QString book = path(QStringLiteral("one.xlsx"));
+    python(QStringLiteral("import sys,openpyxl\n"
+                          "wb=openpyxl.Workbook(); wb.active.title='A'\n"
+                          "wb.active.append(['陆颖倩', 1234.5, '北京某某科技有限公司']); "
+                          "wb.save(sys.argv[1])\n"),
+           {book});
+    const struct
+    {
+        QString name;
+        QByteArray bytes; // empty for the workbook
+        QList<QStringList> rows;
+    } sheets[] = {
+        {"abc.csv", "abc,1\r\n", {{"abc", "1"}}},
+        {"name.csv", store::ToGbk(QStringLiteral("陆颖倩")), {{"陆颖倩"}}},
+        {"gap.csv", QStringLiteral("收款人,,,金额\n张三,,,100\n李四,,,2\n").toUtf8(),
+         {{"收款人", "", "", "金额"}, {"张三", "", "", "100"}, {"李四", "", "", "2"}}},
+        {"one.xlsx", {}, {{"陆颖倩", "1234.5", "北京某某科技有限公司"}}},
+    };
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.name.toStdString());
+        batch::ImportFile = path(sheet.name);
+        batch::ImportSheet = QStringLiteral("A");
+        if (!sheet.bytes.isEmpty()) {
+            QFile out(batch::ImportFile);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(sheet.bytes);
+        }
+        QList<QStringList> shown;
+        QStringList letters, cut;
+        WhenModal<batch::InputMap>([&](batch::InputMap *m) {
+            for (int c = 1; c < m->M0->Cols(); ++c)
+                letters << m->M0->TextMatrix(0, c);
+            for (int r = 1; r <= sheet.rows.size(); ++r) {
+                QStringList cells;
+                for (int c = 1; c < m->M0->Cols(); ++c)
+                    cells << m->M0->TextMatrix(r, c);
+                shown << cells;
+            }
+            // The letters, and the rows the widths are taken from: from the second on (the
+            // first holds the headings), the only one of a sheet of one row.
+            for (int r = 0; r < m->M0->Rows(); ++r)
+                for (int c = 1; c < m->M0->Cols(); ++c)
+                    if ((r != 1 || sheet.rows.size() == 1) && !ShowsWholeText(*m->M0, r, c))
+                        cut << m->M0->TextMatrix(r, c) + "@" + QString::number(c);
+            m->Com[1]->click();
+        });
+        batch::ShowInputMap(target);
+        QStringList want{"A", "B", "C", "D"};
+        EXPECT_EQ(letters, want.mid(0, sheet.rows.front().size()));
+        EXPECT_EQ(shown, sheet.rows);
+        EXPECT_EQ(cut, QStringList());
+    }
+    EXPECT_EQ(rec().messages, QStringList());
+}
+
 // A file with nothing in it, an empty worksheet, and a workbook whose sheet unzips beyond any
 // sheet's size: a message, and the batch grid keeps the records already imported.
 // Long dates, amounts and names and the row numbers 10 to 19 show whole in the preview and the
