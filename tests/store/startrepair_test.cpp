@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QProcess>
@@ -1267,4 +1268,145 @@ TEST(StartRepair, WordsComeFromWhatHappened)
         EXPECT_FALSE(problem.what.contains("文件夹不存在")) << problem.what.toStdString();
         EXPECT_TRUE(problem.what.contains(temp + "/.启动前的数据库-")) << problem.what.toStdString();
     }
+}
+
+namespace {
+
+// Every file under the folder, by its bytes (the file in place, each copy, each file kept).
+QList<QByteArray> HeldBytes(const Folder &f)
+{
+    QList<QByteArray> held;
+    if (QFileInfo::exists(f.File()))
+        held << FileBytes(f.File());
+    QDirIterator it(f.Temp(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        held << FileBytes(it.next());
+    return held;
+}
+
+// The stage a folder's mark records, when it shows the journal was played.
+bool MarkShowsPlayed(const QString &dir, const QString &journalBeside)
+{
+    const QByteArray mark = FileBytes(dir + "/.undecided");
+    return mark.startsWith("checking") || mark.startsWith("passed") || mark.startsWith("put back") ||
+           (mark.startsWith("playing") && !QFileInfo::exists(journalBeside));
+}
+
+} // namespace
+
+// Random sequences of starts cut off after any step (or once SQLite's play is done, before its
+// outcome is recorded), each followed by something the clerk does, then two whole starts. Every
+// file the clerk placed and every copy set aside is found byte for byte under the program
+// folder, every copy opens clean where it lies, and every folder is named once in words true of
+// what it holds.
+TEST(StartRepair, RandomCutsAndClerksKeepEveryFile)
+{
+    struct Scenario
+    {
+        const char *name;
+        std::function<QByteArray()> copy;
+        std::function<QByteArray()> journal;
+        const char *journalName;
+        std::function<QByteArray()> ancestor;
+    };
+    const Scenario scenarios[] = {
+        {"a journal whose play fails the check", [] { return M().ancestorsBackup; },
+         [] { return M().ancestorsCousinCrash.second; }, "-journal", [] { return M().ancestor; }},
+        {"a write-ahead log", [] { return M().restored; }, [] { return M().wal; }, "-wal",
+         [] { return M().base; }},
+        {"a journal of a newer state", [] { return M().restored; }, [] { return M().newerCut.second; },
+         "-journal", [] { return M().base; }},
+    };
+    const QStringList actions{"nothing", "another file", "an ancestor of the copy", "the same copy again",
+                              "the journal deleted"};
+    QRandomGenerator random(59);
+    int sequences = 0;
+    for (int n = 0; n < 200; ++n) {
+        const Scenario &s = scenarios[random.bounded(int(std::size(scenarios)))];
+        QStringList story{s.name};
+        Folder f;
+        Put(f.File(), s.copy());
+        Put(f.File() + s.journalName, s.journal());
+        QList<QByteArray> must{s.copy()};
+        QSet<QString> played;
+        const int rounds = 1 + random.bounded(3);
+        for (int round = 0; round < rounds; ++round) {
+            const int cut = random.bounded(8);
+            ASSERT_TRUE(f.Start(cut)) << f.Problems().join('\n').toStdString();
+            story << QStringLiteral("cut off after %1 steps (%2)").arg(cut).arg(f.LastSteps().join(", "));
+            if (random.bounded(3) == 0 && QFileInfo::exists(f.File() + s.journalName)) {
+                for (const QString &dir : f.Folders())
+                    if (FileBytes(dir + "/.undecided").startsWith("playing")) {
+                        Conn c(f.File());
+                        c.Rows("SELECT count(*) FROM sqlite_master");
+                        if (QString(s.journalName) == "-wal")
+                            c.Exec("PRAGMA journal_mode=DELETE");
+                        story << "SQLite's play done";
+                    }
+            }
+            for (const QString &dir : f.Folders())
+                if (MarkShowsPlayed(dir, f.File() + s.journalName))
+                    played << dir;
+            const QString action = actions[random.bounded(int(actions.size()))];
+            story << action;
+            // What the clerk overwrites or deletes in the file's place is the clerk's to give up,
+            // unless a copy holds it.
+            if (action != "nothing" && action != "the journal deleted" && QFileInfo::exists(f.File())) {
+                const QByteArray there = FileBytes(f.File());
+                QList<QByteArray> elsewhere = HeldBytes(f);
+                elsewhere.removeOne(there);
+                if (!elsewhere.contains(there))
+                    must.removeAll(there);
+            }
+            if (action == "another file")
+                Put(f.File(), M().backup);
+            else if (action == "an ancestor of the copy")
+                Put(f.File(), s.ancestor());
+            else if (action == "the same copy again")
+                Put(f.File(), s.copy());
+            else if (action == "the journal deleted")
+                QFile::remove(f.File() + s.journalName);
+            if (action != "nothing" && action != "the journal deleted")
+                must << FileBytes(f.File());
+        }
+        for (int start = 0; start < 2; ++start)
+            ASSERT_TRUE(f.Start()) << f.Problems().join('\n').toStdString();
+        SCOPED_TRACE(story.join("; ").toStdString());
+        ++sequences;
+        const QList<QByteArray> held = HeldBytes(f);
+        for (const QByteArray &m : std::as_const(must))
+            EXPECT_TRUE(held.contains(m)) << "a file the clerk placed, or a copy set aside, is lost";
+        EXPECT_TRUE(f.LastSteps().isEmpty()) << f.LastSteps().join(", ").toStdString();
+        const QString told = f.Told().join('\n');
+        for (const QString &dir : f.Folders()) {
+            const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_FALSE(files.contains(".undecided")) << dir.toStdString();
+            const QString quoted = "“" + dir + "”";
+            EXPECT_EQ(told.count(quoted), 1) << dir.toStdString() << "\n" << told.toStdString();
+            QString text;
+            for (const QString &t : f.Told())
+                if (t.contains(quoted))
+                    text = t;
+            if (files.contains("DATA.mdb"))
+                EXPECT_FALSE(Folder::OpenedWhereItLies(dir).isEmpty()) << "the copy does not open clean";
+            for (const QString &file : files) {
+                EXPECT_FALSE(file.endsWith("-journal") || file.endsWith("-wal")) << file.toStdString();
+                if (file.startsWith("原处的")) {
+                    EXPECT_TRUE(text.contains("“" + dir + "/" + file + "”")) << text.toStdString();
+                    const QString alone = ScratchRoot() + "/placed.db";
+                    Put(alone, FileBytes(dir + "/" + file));
+                    EXPECT_FALSE(Content(alone).isEmpty()) << "a kept file does not open clean";
+                }
+                if (file.endsWith(".已使用"))
+                    EXPECT_TRUE(text.contains("用来恢复") || text.contains("用它恢复")) << text.toStdString();
+                if (file.endsWith(".未使用"))
+                    EXPECT_TRUE(text.contains("没有使用")) << text.toStdString();
+            }
+            if (played.contains(dir))
+                EXPECT_FALSE(text.contains("没有使用")) << "a played journal told as unused: " << text.toStdString();
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    EXPECT_EQ(sequences, 200);
 }
