@@ -346,7 +346,8 @@ TEST_F(ImportTest, PreviewShowsOneRowEmptyColumnsAndNoMore)
     } sheets[] = {
         {"abc.csv", "abc,1\r\n", {{"abc", "1"}}},
         {"name.csv", store::ToGbk(QStringLiteral("陆颖倩")), {{"陆颖倩"}}},
-        {"gap.csv", QStringLiteral("收款人,,,金额\n张三,,,100\n李四,,,2\n").toUtf8(),
+        {"gap.csv",
+         QStringLiteral("收款人,,,金额\n张三,,,100\n李四,,,2\n").toUtf8(),
          {{"收款人", "", "", "金额"}, {"张三", "", "", "100"}, {"李四", "", "", "2"}}},
         {"one.xlsx", {}, {{"陆颖倩", "1234.5", "北京某某科技有限公司"}}},
     };
@@ -881,7 +882,7 @@ TEST_F(ImportTest, LibreOfficeSavesPrintAsLibreOfficeShowsThem)
     QFile saved(csv);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    ASSERT_TRUE(bytes.contains("\x80" "20")) << bytes.toHex().toStdString();
+    ASSERT_TRUE(bytes.contains("\x80\x32\x30")) << bytes.toHex().toStdString(); // "€20"
     ASSERT_TRUE(bytes.contains("11/19/2025")) << bytes.toStdString();
 
     w->batchTab().importTarget().openChooser = [this](const QString &) { return file; };
@@ -891,8 +892,11 @@ TEST_F(ImportTest, LibreOfficeSavesPrintAsLibreOfficeShowsThem)
         int first, last; // the rows imported
         QStringList printed;
     } runs[] = {
-        {csv, 2, 4, {"Müller GmbH", "€20 手续费", "2025年11月19日", "陆颖倩", "货款€", "2025年06月13日",
-                     "Société Générale", "€1,200.00", "2025年01月02日"}},
+        {csv,
+         2,
+         4,
+         {"Müller GmbH", "€20 手续费", "2025年11月19日", "陆颖倩", "货款€", "2025年06月13日",
+          "Société Générale", "€1,200.00", "2025年01月02日"}},
         {oneCsv, 1, 1, {"赵六", "单行用途", "2025年12月31日"}},
         {renamed, 2, 4, {"Müller GmbH", "€20 手续费", "2025年11月19日", "Société Générale"}},
     };
@@ -934,10 +938,11 @@ TEST_F(ImportTest, LibreOfficeSavesPrintAsLibreOfficeShowsThem)
                                                  << printed.toStdString();
         EXPECT_FALSE(printed.contains(QChar::ReplacementCharacter)) << printed.toStdString();
         // The history holds the stub dates too.
-        const QString history = RunTool(
-            QStringLiteral("sqlite3"),
-            {store::DataFilePath(), QStringLiteral("SELECT Con FROM 历史 WHERE CID = (SELECT ID "
-                                                   "FROM Fmt WHERE Fmt='转账支票' AND LBL='存根出票日期');")});
+        const QString history =
+            RunTool(QStringLiteral("sqlite3"),
+                    {store::DataFilePath(),
+                     QStringLiteral("SELECT Con FROM 历史 WHERE CID = (SELECT ID "
+                                    "FROM Fmt WHERE Fmt='转账支票' AND LBL='存根出票日期');")});
         EXPECT_TRUE(history.contains(run.printed[2])) << history.toStdString();
     }
 }
