@@ -367,13 +367,12 @@ bool ColumnsWithinSheet(const SheetData &data, const ImportMaps &maps,
     if (lines.isEmpty())
         return true;
     const qint64 columns = data.Columns();
-    const QString sheet =
-        columns <= 0     ? QStringLiteral("此表格没有任何列")
-        : columns == 1   ? QStringLiteral("此表格只有A列")
-        : columns <= 702 ? QStringLiteral("此表格只有A至%1列（共%2列）")
-                               .arg(ColNumToLetter(qint32(columns)))
-                               .arg(columns)
-                         : QStringLiteral("此表格只有%1列").arg(columns);
+    const QString sheet = columns <= 0     ? QStringLiteral("此表格没有任何列")
+                          : columns == 1   ? QStringLiteral("此表格只有A列")
+                          : columns <= 702 ? QStringLiteral("此表格只有A至%1列（共%2列）")
+                                                 .arg(ColNumToLetter(qint32(columns)))
+                                                 .arg(columns)
+                                           : QStringLiteral("此表格只有%1列").arg(columns);
     store::ReportMessage(QStringLiteral("输入表格列号超界，请重新输入！\n\n%1，以下输入框的"
                                         "对应列号不在其中：\n%2\n\n已导入的数据没有改动。")
                              .arg(sheet, lines.join(u'\n')),

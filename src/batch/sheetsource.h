@@ -67,10 +67,10 @@ WorkbookBytes WorkbookKindOfBytes(const QString &path);
 
 // Reads rows 1..maxRow (all when maxRow <= 0) and columns 1..maxCol of the named sheet of an .xls
 // or .xlsx workbook: the kind its bytes say, whatever its name; by its suffix (any case) when
-// the bytes are neither, so that such a file gets that reader's failure. The sheet is looked up by its exact name, then
-// ignoring case. 0 or a SheetError; any other suffix gives 0 without reading (the caller's
-// failure path then shows the number 0).
-// progress (when given) is asked while an .xlsx sheet is read.
+// the bytes are neither, so that such a file gets that reader's failure. The sheet is looked up by
+// its exact name, then ignoring case. 0 or a SheetError; any other suffix gives 0 without reading
+// (the caller's failure path then shows the number 0). progress (when given) is asked while an
+// .xlsx sheet is read.
 int LoadWorkbookSheet(const QString &path, const QString &sheet, qint64 maxRow, int maxCol,
                       SheetData &data, bool *wrongSuffix = nullptr,
                       const SheetProgress &progress = {});

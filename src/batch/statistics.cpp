@@ -1,12 +1,12 @@
 #include "batch/statistics.h"
 
+#include "store/core/helpers.h"
+#include "store/core/vb.h"
 #include "store/db/db.h"
+#include "store/db/reporter.h"
 #include "store/model/fieldrow.h"
 #include "store/model/gridbind.h"
 #include "store/model/gridmodel.h"
-#include "store/core/helpers.h"
-#include "store/db/reporter.h"
-#include "store/core/vb.h"
 #include "values/amounts.h"
 #include "values/decimal.h"
 
@@ -437,8 +437,9 @@ bool Analyse(const QString &fmt, store::FlexGridModel &grid, const StatChoice &c
         grid.SetTextMatrix(r, 1, QString::number(i + 1));
         grid.SetTextMatrix(r, 2, months[i].toString(QStringLiteral("yyyy-MM")));
         grid.SetTextMatrix(r, 3,
-                           choice.count ? QString::number(values[i])
-                                        : values::Decimal::fromInteger(values[i]).shifted(-2).toText());
+                           choice.count
+                               ? QString::number(values[i])
+                               : values::Decimal::fromInteger(values[i]).shifted(-2).toText());
     }
     store::AutoColWidth(grid, 1, true);
     grid.SetFixedCols(3);

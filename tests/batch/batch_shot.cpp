@@ -1,6 +1,7 @@
 // Shows the worksheet chooser ("sheets", of sheet.xls or the workbook named next) or the import
-// window ("inputmap", of sheet.xlsx or the file and sheet named next) over the real main window on a fresh program folder, for looking at them
-// (not a test). Messages show in message boxes, as in the program.
+// window ("inputmap", of sheet.xlsx or the file and sheet named next) over the real main window on
+// a fresh program folder, for looking at them (not a test). Messages show in message boxes, as in
+// the program.
 #include "batch/analysewin.h"
 #include "batch/chart.h"
 #include "batch/inputmap.h"

@@ -215,9 +215,8 @@ TEST_F(SheetReadTest, ColumnsPastTheSheetAreToldAndNothingIsRead)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
-    for (const auto &[file, sheet] :
-         {std::pair{empty, QStringLiteral("此表格没有任何列")},
-          std::pair{single, QStringLiteral("此表格只有A列")}}) {
+    for (const auto &[file, sheet] : {std::pair{empty, QStringLiteral("此表格没有任何列")},
+                                      std::pair{single, QStringLiteral("此表格只有A列")}}) {
         rec().messages.clear();
         int result = -1;
         Import(file, ImportMaps{{QStringLiteral("B")}, {}, {}}, 1, 3, 1, &result);
@@ -418,21 +417,22 @@ z.close()
 TEST_F(SheetReadTest, DateCellsReadAlikeFromXlsAndXlsx)
 {
     const QString made = path(QStringLiteral("dates.xlsx"));
-    python(QStringLiteral(
-               "import sys, datetime, openpyxl\n"
-               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
-               "cells = [(datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd'),\n"
-               "         (datetime.datetime(2025, 2, 3), 'yyyy-mm-dd hh:mm:ss'),\n"
-               "         (datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd hh:mm'),\n"
-               "         (datetime.datetime(2025, 11, 19), 'm/d/yyyy'),\n"
-               "         (datetime.time(12, 0), 'h:mm'),\n"
-               "         (datetime.datetime(2024, 2, 29, 23, 59, 59), 'yyyy\"年\"m\"月\"d\"日\"'),\n"
-               "         (1234.5, '0.00')]\n"
-               "for row in range(1, 4):\n"
-               "    for col, (v, f) in enumerate(cells, 1):\n"
-               "        c = ws.cell(row=row, column=col, value=v); c.number_format = f\n"
-               "wb.save(sys.argv[1])\n"),
-           {made});
+    python(
+        QStringLiteral(
+            "import sys, datetime, openpyxl\n"
+            "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+            "cells = [(datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd'),\n"
+            "         (datetime.datetime(2025, 2, 3), 'yyyy-mm-dd hh:mm:ss'),\n"
+            "         (datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd hh:mm'),\n"
+            "         (datetime.datetime(2025, 11, 19), 'm/d/yyyy'),\n"
+            "         (datetime.time(12, 0), 'h:mm'),\n"
+            "         (datetime.datetime(2024, 2, 29, 23, 59, 59), 'yyyy\"年\"m\"月\"d\"日\"'),\n"
+            "         (1234.5, '0.00')]\n"
+            "for row in range(1, 4):\n"
+            "    for col, (v, f) in enumerate(cells, 1):\n"
+            "        c = ws.cell(row=row, column=col, value=v); c.number_format = f\n"
+            "wb.save(sys.argv[1])\n"),
+        {made});
     QProcess lo;
     for (const char *to : {"xls:MS Excel 97", "xlsx"}) {
         lo.start(QStringLiteral("soffice"),
@@ -442,12 +442,12 @@ TEST_F(SheetReadTest, DateCellsReadAlikeFromXlsAndXlsx)
                   made});
         ASSERT_TRUE(lo.waitForFinished(240000));
     }
-    const QStringList want{"2025-02-03 13:45:00", "2025-02-03", "2025-02-03 13:45:00",
-                           "2025-11-19",          "12:00:00",   "2024-02-29 23:59:59",
-                           "1234.5"};
+    const QStringList want{
+        "2025-02-03 13:45:00", "2025-02-03", "2025-02-03 13:45:00", "2025-11-19", "12:00:00",
+        "2024-02-29 23:59:59", "1234.5"};
     const ImportMaps maps{{"A", "B", "C", "D", "E", "F", "G"}, {}, {}};
-    for (const QString &f : {made, path(QStringLiteral("lo/dates.xls")),
-                             path(QStringLiteral("lo/dates.xlsx"))}) {
+    for (const QString &f :
+         {made, path(QStringLiteral("lo/dates.xls")), path(QStringLiteral("lo/dates.xlsx"))}) {
         SCOPED_TRACE(f.toStdString());
         ASSERT_TRUE(QFile::exists(f));
         int result = -1;

@@ -20,10 +20,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -294,9 +294,9 @@ TEST_F(StatsTest, MonthSumsAreExactToTheCent)
             const int fields = rng.bounded(3) == 0 ? 2 : 1;
             for (int k = 1; k <= fields; ++k) {
                 const qint64 c = rng.bounded(1, 10000000);
-                values.insert(QStringLiteral("金额_%1").arg(k), QStringLiteral("%1.%2")
-                                                                   .arg(c / 100)
-                                                                   .arg(c % 100, 2, 10, QLatin1Char('0')));
+                values.insert(
+                    QStringLiteral("金额_%1").arg(k),
+                    QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')));
                 cents[2] += c;
             }
             statsample::Print(ids, values);

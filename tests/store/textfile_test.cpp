@@ -135,17 +135,13 @@ TEST_F(TextFiles, EachFileReadsAsTheTextItHolds)
     const QString rare = "王䶮,𠀾𠮷村,€5";
     EXPECT_EQ(read(Iconv(rare.toUtf8(), "UTF-8", "GB18030")), rare);
     // UTF-8 with and without a mark, Chinese and Latin text; UTF-16 with its mark.
-    const QStringList utf8{"收款人,小写金额\n试印单位,12.50\n",
-                           "支票,100",
-                           "王䶮,𠀾𠮷村",
-                           "Café Müller,25°,m²,¥100",
-                           "阿卜杜·买买提,“用途”…",
-                           "ａｂｃ１２３，。",
-                           "plain ascii,1",
-                           // ASCII words of any case beside accented names
-                           "Société Générale,5000.00\r\nMüller GmbH,1200.00\r\nNestlé S.A.,330.00\r\n",
-                           "PayeeName,Amount\r\nNestlé S.A.,5\r\n", "Café McDonald",
-                           "José,PetroChina", "Crème,DuPont", "iPhone,Zürich", "YouTube,Ærø"};
+    const QStringList utf8{
+        "收款人,小写金额\n试印单位,12.50\n", "支票,100", "王䶮,𠀾𠮷村", "Café Müller,25°,m²,¥100",
+        "阿卜杜·买买提,“用途”…", "ａｂｃ１２３，。", "plain ascii,1",
+        // ASCII words of any case beside accented names
+        "Société Générale,5000.00\r\nMüller GmbH,1200.00\r\nNestlé S.A.,330.00\r\n",
+        "PayeeName,Amount\r\nNestlé S.A.,5\r\n", "Café McDonald", "José,PetroChina", "Crème,DuPont",
+        "iPhone,Zürich", "YouTube,Ærø"};
     for (const QString &text : utf8) {
         EXPECT_EQ(read(text.toUtf8()), text) << text.toStdString();
         EXPECT_EQ(read("\xEF\xBB\xBF" + text.toUtf8()), text) << text.toStdString();
@@ -170,8 +166,12 @@ TEST_F(TextFiles, CodePage936EuroReadsAsTheEuroSign)
             out += c == 0x20AC ? QByteArray("\x80") : enc.encode(QString::fromUcs4(&c, 1));
         return out;
     };
-    EXPECT_EQ(FromGbk("\x80" "20"), QString::fromUtf8("€20"));
-    EXPECT_EQ(DecodeText("\x80" "20"), QString::fromUtf8("€20"));
+    EXPECT_EQ(FromGbk("\x80"
+                      "20"),
+              QString::fromUtf8("€20"));
+    EXPECT_EQ(DecodeText("\x80"
+                         "20"),
+              QString::fromUtf8("€20"));
     EXPECT_EQ(DecodeText(windowsBytes("收款人,金额\r\n张三,€20\r\n")),
               QString::fromUtf8("收款人,金额\r\n张三,€20\r\n"));
     // 0x80 after a lead byte is that character's second byte.
@@ -196,8 +196,9 @@ TEST_F(TextFiles, CodePage936EuroReadsAsTheEuroSign)
     // Random bytes against a plain copy of the rule: the bytes cut into characters from the
     // start (a lead byte with a second byte that can end a character, a four-byte character,
     // else one byte); a character that is the byte 0x80 alone is the euro sign, GB18030's A2 E3.
-    const QRegularExpression character(QStringLiteral(
-        "[\\x81-\\xFE][0-9][\\x81-\\xFE][0-9]|[\\x81-\\xFE][\\x40-\\x7E\\x80-\\xFE]|[\\x00-\\xFF]"));
+    const QRegularExpression character(
+        QStringLiteral("[\\x81-\\xFE][0-9][\\x81-\\xFE][0-9]|[\\x81-\\xFE][\\x40-\\x7E\\x80-\\xFE]|"
+                       "[\\x00-\\xFF]"));
     for (int i = 0; i < 20000; ++i) {
         QByteArray bytes;
         for (int k = rng.bounded(0, 16); k > 0; --k) {
@@ -310,7 +311,9 @@ print("[null]")
     for (const QList<QStringList> *set : {&chinese, &foreign, &euro}) {
         for (const QStringList &cells : *set) {
             names << QStringLiteral("%1%2")
-                         .arg(set == &chinese ? "c" : set == &euro ? "e" : "u")
+                         .arg(set == &chinese ? "c"
+                              : set == &euro  ? "e"
+                                              : "u")
                          .arg(names.size());
             books.append(QJsonArray{P("books/" + names.last() + ".xlsx"),
                                     QJsonArray::fromStringList(cells)});
@@ -341,13 +344,15 @@ print("[null]")
             QString written = dec.decode(bytes);
             if (in.contains(QLatin1String("/e"))) {
                 // The GBK save writes the euro as 0x80, the GB18030 save as A2 E3.
-                EXPECT_EQ(bytes.contains("\xA2\xE3"), QLatin1String(run.codec) == QLatin1String("GB18030"));
+                EXPECT_EQ(bytes.contains("\xA2\xE3"),
+                          QLatin1String(run.codec) == QLatin1String("GB18030"));
                 singleEuros += !bytes.contains("\xA2\xE3");
                 written.replace(QChar::ReplacementCharacter, QChar(0x20AC));
                 EXPECT_TRUE(written.contains(QChar(0x20AC))) << written.toStdString();
             }
             EXPECT_EQ(DecodeText(bytes), written) << written.toStdString();
-            utf8ByChance += in.contains(QLatin1String("/c")) && QString::fromUtf8(bytes).toUtf8() == bytes;
+            utf8ByChance +=
+                in.contains(QLatin1String("/c")) && QString::fromUtf8(bytes).toUtf8() == bytes;
             ++checked;
         }
     }

@@ -4,9 +4,9 @@
 
 #include "print.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
-#include <cmath>
 #include <random>
 
 using namespace values;
@@ -197,7 +197,9 @@ TEST(VbDates, CDateYearLastAsTheRuleOverRandomTexts)
     const auto digits = [&](int value, int width) {
         return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
     };
-    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto pick = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     int read = 0;
     for (int i = 0; i < 200000; ++i) {
         const int a = pick(0, 99), b = pick(0, 99), y = pick(0, 99999);
@@ -206,8 +208,9 @@ TEST(VbDates, CDateYearLastAsTheRuleOverRandomTexts)
         const QString s1 = pick(0, 1) ? u"/"_qs : u"-"_qs;
         const QString s2 = pick(0, 9) ? s1 : (s1 == u"/" ? u"-"_qs : u"/"_qs);
         const bool withTime = pick(0, 3) == 0;
-        const QString text = digits(a, pick(a < 10 ? 1 : 2, 2)) + s1 + digits(b, pick(b < 10 ? 1 : 2, 2)) +
-                             s2 + ys + (withTime ? u" 08:30"_qs : QString());
+        const QString text = digits(a, pick(a < 10 ? 1 : 2, 2)) + s1 +
+                             digits(b, pick(b < 10 ? 1 : 2, 2)) + s2 + ys +
+                             (withTime ? u" 08:30"_qs : QString());
         // The rule: same separator twice, a four-digit year; month first unless the first
         // number is above 12.
         std::optional<QDate> want;
