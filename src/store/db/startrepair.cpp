@@ -781,7 +781,9 @@ QString TextNow(const QString &text, const QString &file)
 QString KeepText(Step step, const Found &f, const QString &dirPath, const QString &filePath)
 {
     const QString text = KeepTextOfStep(step, f, dirPath, filePath);
-    return text.isEmpty() ? text : text + PlacedText(f);
+    // (A folder of its own for journals names nothing of the folder under way.)
+    const bool ownFolder = step == Step::MoveJournalsAside || step == Step::MoveStrayAside;
+    return text.isEmpty() || ownFolder ? text : text + PlacedText(f);
 }
 
 // The folder under way: its mark's stage, the copy and the kept journals (each with the name it
