@@ -1022,6 +1022,20 @@ TEST(Program, StartEndedWhileItsMessageShowsTellsItAgain)
     EXPECT_EQ(RowsDigest(run.DataFile()), rows);
 }
 
+namespace {
+
+// A backup of the program's file that another tool vacuumed to 1024-byte pages, in the user's
+// folder.
+QString VacuumedBackup(const RunFolders &run)
+{
+    const QString backupFile = run.User() + "/backup.mdb";
+    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
+    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    return backupFile;
+}
+
+} // namespace
+
 // A backup another tool vacuumed to 1024-byte pages, put in place beside the 4096-byte-page
 // journal of a write killed at the change count before the backup's: the journal is another
 // file's, and it is not played. A folder that an earlier start left once it had played such a
@@ -1030,9 +1044,7 @@ TEST(Program, JournalOfAnotherPageSizeIsNotPlayedAndItsPlayIsUndone)
 {
     RunFolders run;
     MakeFolderWithHistory(run, 3000);
-    const QString backupFile = run.User() + "/backup.mdb";
-    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
-    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    const QString backupFile = VacuumedBackup(run);
     ASSERT_EQ(Sqlite3(backupFile, "PRAGMA page_size"), "1024");
     const QByteArray backup = storetest::FileBytes(backupFile);
     const QString backupRows = RowsDigest(backupFile);
@@ -1376,9 +1388,7 @@ TEST(Program, PlayOverACopyEndingInHalfAPageIsUndone)
 {
     RunFolders run;
     MakeFolderWithHistory(run, 3000);
-    const QString backupFile = run.User() + "/backup.mdb";
-    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
-    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    const QString backupFile = VacuumedBackup(run);
     for (int i = 0; i < 64 && QFileInfo(backupFile).size() % 4096 != 2048; ++i)
         Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('填', hex(randomblob(300)))");
     ASSERT_EQ(QFileInfo(backupFile).size() % 4096, 2048);
