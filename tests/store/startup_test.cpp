@@ -1468,3 +1468,23 @@ TEST(Program, FullDiskAtThePutBackSaysSo)
     EXPECT_TRUE(told.contains("放回使用日志之前的样子")) << told.toStdString();
     ExpectCopyInPlace(run, backup, rows);
 }
+
+// Journals beside no database file: the start makes the file and tells where the journals went;
+// told again after a request to end closed the box, it says the file was made, not that it will
+// be.
+TEST(Program, JournalsWithoutTheirFileAreToldTrulyAgain)
+{
+    RunFolders other;
+    MakeFolderWithHistory(other, 500);
+    KillDuringUpdate(other.DataFile());
+    RunFolders run;
+    WriteFile(run.DataFile() + "-journal", storetest::FileBytes(other.DataFile() + "-journal"));
+    const QString first = StartAndEnd(run);
+    EXPECT_TRUE(first.contains("不存在")) << first.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(run.DataFile()));
+    const QString again = StartAndEnd(run);
+    EXPECT_TRUE(again.contains("程序已建立了新的数据库文件")) << again.toStdString();
+    EXPECT_FALSE(again.contains("将建立")) << again.toStdString();
+    ASSERT_EQ(SetAsideFolders(run).size(), 1);
+    EXPECT_TRUE(again.contains(SetAsideFolders(run)[0])) << again.toStdString();
+}
