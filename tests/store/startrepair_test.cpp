@@ -3,6 +3,7 @@
 // starts, then fresh starts. No process is killed: a cut-off is the executor stopped there.
 
 #include "store_fixture.h"
+#include "../common/smalldisk.h"
 
 #include "store/db/dbcheck.h"
 #include "store/db/startrepair.h"
@@ -14,7 +15,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -1081,13 +1081,9 @@ TEST(StartRepair, SetAsideOnAFullDiskSaysWhy)
     const QTemporaryDir dir(TempTemplate());
     const QString temp = dir.path() + "/Temp";
     QDir().mkpath(temp);
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", temp}) != 0)
+    const SmallDisk disk(temp, "64k");
+    if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount
-    {
-        QString dir;
-        ~Unmount() { QProcess::execute("umount", {dir}); }
-    } unmount{temp};
     const QString path = dir.path() + "/DATA.mdb";
     Put(path, M().ownCrash.first);
     Put(path + "-journal", M().ownCrash.second);
@@ -1252,13 +1248,9 @@ TEST(StartRepair, WordsComeFromWhatHappened)
         const QTemporaryDir dir(TempTemplate());
         const QString temp = dir.path() + "/Temp";
         QDir().mkpath(temp);
-        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", temp}) != 0)
+        const SmallDisk disk(temp, "64k", true);
+        if (!disk.mounted())
             GTEST_SKIP() << "cannot mount a small tmpfs here (the rest ran)";
-        struct Unmount
-        {
-            QString dir;
-            ~Unmount() { QProcess::execute("umount", {dir}); }
-        } unmount{temp};
         const QString path = dir.path() + "/DATA.mdb";
         Put(path + "-journal", M().newerCrash.second);
         Repairer r({path, path, temp, [](const QString &, QString *) { return true; }});

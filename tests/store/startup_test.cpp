@@ -1022,6 +1022,20 @@ TEST(Program, StartEndedWhileItsMessageShowsTellsItAgain)
     EXPECT_EQ(RowsDigest(run.DataFile()), rows);
 }
 
+namespace {
+
+// A backup of the program's file that another tool vacuumed to 1024-byte pages, in the user's
+// folder.
+QString VacuumedBackup(const RunFolders &run)
+{
+    const QString backupFile = run.User() + "/backup.mdb";
+    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
+    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    return backupFile;
+}
+
+} // namespace
+
 // A backup another tool vacuumed to 1024-byte pages, put in place beside the 4096-byte-page
 // journal of a write killed at the change count before the backup's: the journal is another
 // file's, and it is not played. A folder that an earlier start left once it had played such a
@@ -1030,9 +1044,7 @@ TEST(Program, JournalOfAnotherPageSizeIsNotPlayedAndItsPlayIsUndone)
 {
     RunFolders run;
     MakeFolderWithHistory(run, 3000);
-    const QString backupFile = run.User() + "/backup.mdb";
-    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
-    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    const QString backupFile = VacuumedBackup(run);
     ASSERT_EQ(Sqlite3(backupFile, "PRAGMA page_size"), "1024");
     const QByteArray backup = storetest::FileBytes(backupFile);
     const QString backupRows = RowsDigest(backupFile);
@@ -1376,15 +1388,18 @@ TEST(Program, PlayOverACopyEndingInHalfAPageIsUndone)
 {
     RunFolders run;
     MakeFolderWithHistory(run, 3000);
-    const QString backupFile = run.User() + "/backup.mdb";
-    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
-    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    const QString backupFile = VacuumedBackup(run);
     for (int i = 0; i < 64 && QFileInfo(backupFile).size() % 4096 != 2048; ++i)
         Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('填', hex(randomblob(300)))");
     ASSERT_EQ(QFileInfo(backupFile).size() % 4096, 2048);
     const QByteArray backup = storetest::FileBytes(backupFile);
     const QString backupRows = RowsDigest(backupFile);
-    KillDuringUpdate(run.DataFile());
+    // The file grows on, and a write into its last pages is killed: the journal holds none of
+    // the pages where the backup ends.
+    Sqlite3(run.DataFile(), "CREATE TABLE 填充(ID INTEGER PRIMARY KEY, B BLOB); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                            "INSERT INTO 填充 SELECT i, randomblob(1000) FROM n");
+    KillDuringUpdate(run.DataFile(), "UPDATE 填充 SET B = randomblob(1000) WHERE ID > 1800");
     const QByteArray journal = storetest::FileBytes(run.DataFile() + "-journal");
     const QByteArray played = PlayedBySqlite(backup, journal);
     ASSERT_EQ(played.size() % 4096, 0);
@@ -1452,4 +1467,24 @@ TEST(Program, FullDiskAtThePutBackSaysSo)
     const QString told = ToldThenKilled(run);
     EXPECT_TRUE(told.contains("放回使用日志之前的样子")) << told.toStdString();
     ExpectCopyInPlace(run, backup, rows);
+}
+
+// Journals beside no database file: the start makes the file and tells where the journals went;
+// told again after a request to end closed the box, it says the file was made, not that it will
+// be.
+TEST(Program, JournalsWithoutTheirFileAreToldTrulyAgain)
+{
+    RunFolders other;
+    MakeFolderWithHistory(other, 500);
+    KillDuringUpdate(other.DataFile());
+    RunFolders run;
+    WriteFile(run.DataFile() + "-journal", storetest::FileBytes(other.DataFile() + "-journal"));
+    const QString first = StartAndEnd(run);
+    EXPECT_TRUE(first.contains("不存在")) << first.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(run.DataFile()));
+    const QString again = StartAndEnd(run);
+    EXPECT_TRUE(again.contains("程序已建立了新的数据库文件")) << again.toStdString();
+    EXPECT_FALSE(again.contains("将建立")) << again.toStdString();
+    ASSERT_EQ(SetAsideFolders(run).size(), 1);
+    EXPECT_TRUE(again.contains(SetAsideFolders(run)[0])) << again.toStdString();
 }

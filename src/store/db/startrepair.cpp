@@ -393,18 +393,27 @@ bool PlayOf(const repair::Repairer::Pages &now, const repair::Repairer::Pages &b
             return (i + 1) * p <= until ? base.padded.value(p) : before[i];
         return zeros;
     };
-    // The file as the play leaves it after each page it writes: the pages that differ from the
-    // file now, counted as the play goes.
+    // The file as the play leaves it after each page it writes, and how many of its pages differ
+    // from the file now, counted as the play goes.
     QList<quint64> state;
-    for (qsizetype i = 0; i * p < size; ++i)
-        state << want(i, size);
-    auto differing = [&] {
-        qsizetype n = 0;
-        for (qsizetype i = 0; i < state.size(); ++i)
-            n += i >= mine.size() || have(i) != state[i];
-        return n;
+    QSet<qsizetype> written;
+    qsizetype wrong = 0;
+    auto off = [&](qsizetype i) -> qsizetype { return i >= mine.size() || have(i) != state[i]; };
+    auto set = [&](qsizetype i, quint64 digest) {
+        wrong -= off(i);
+        state[i] = digest;
+        wrong += off(i);
     };
-    qsizetype wrong = differing();
+    auto grow = [&](qsizetype pages, qint64 until) {
+        // The short last page of base, once the file grows past it, with zeros after it.
+        if (whole < state.size() && !written.contains(whole))
+            set(whole, want(whole, until));
+        while (state.size() < pages) {
+            state << want(state.size(), until);
+            wrong += off(state.size() - 1);
+        }
+    };
+    grow((size + p - 1) / p, size);
     auto matches = [&] { return wrong == 0 && now.size == size; };
     if (cutOff && matches())
         return true;
@@ -412,24 +421,23 @@ bool PlayOf(const repair::Repairer::Pages &now, const repair::Repairer::Pages &b
         const qsizetype i = qsizetype(number) - 1;
         if (i >= state.size()) {
             // Written past the end: the file grows to that page.
-            while (state.size() <= i)
-                state << want(state.size(), qint64(number) * p);
             size = std::max(size, qint64(number) * p);
-            wrong = differing();
+            grow(i + 1, size);
         }
-        wrong -= i >= mine.size() || have(i) != state[i];
-        state[i] = digest;
-        wrong += i >= mine.size() || have(i) != state[i];
+        written << i;
+        set(i, digest);
         if (cutOff && matches())
             return true;
     }
     if (j.wal) {
         // The checkpoint done: the size of the last commit.
         state.clear();
-        for (qsizetype i = 0; i < j.sizeInPages; ++i)
+        wrong = 0;
+        for (qsizetype i = 0; i < j.sizeInPages; ++i) {
             state << j.played.value(quint32(i + 1), want(i, wanted));
+            wrong += off(i);
+        }
         size = wanted;
-        wrong = differing();
     }
     return matches();
 }
@@ -692,10 +700,6 @@ QString ForeignWhy(const Found &f)
     return QStringLiteral("日志记下的修改次数是%1，数据库文件的是%2").arg(f.journalCounter).arg(f.copyCounter);
 }
 
-} // namespace
-
-namespace {
-
 QString KeepTextOfStep(Step step, const Found &f, const QString &dirPath, const QString &filePath)
 {
     const QString dir = Native(dirPath);
@@ -781,7 +785,9 @@ QString TextNow(const QString &text, const QString &file)
 QString KeepText(Step step, const Found &f, const QString &dirPath, const QString &filePath)
 {
     const QString text = KeepTextOfStep(step, f, dirPath, filePath);
-    return text.isEmpty() ? text : text + PlacedText(f);
+    // (A folder of its own for journals names nothing of the folder under way.)
+    const bool ownFolder = step == Step::MoveJournalsAside || step == Step::MoveStrayAside;
+    return text.isEmpty() || ownFolder ? text : text + PlacedText(f);
 }
 
 // The folder under way: its mark's stage, the copy and the kept journals (each with the name it

@@ -14,9 +14,15 @@
 // any point leaves a state that the next start's Decide() goes on from. Nothing in a set-aside
 // folder bears a name that SQLite plays: a journal kept there ends in ".未使用" or ".已使用".
 //
-// Each file is read once a start: the digests of the copy's pages, its size and change count
-// are recorded beside it when it is made (".pages"), and what a start has read or written
-// itself it knows for as long as the file's identity (device, number, size and times) holds.
+// Nothing is overwritten or dropped that is not proven the program's own: every file the clerk
+// placed and every copy set aside stays somewhere in the program folder, byte for byte, until the
+// clerk has been told where. A file in place that only looks like a play cut off is kept in the
+// folder ("原处的DATA.mdb") before a play or a put back goes over it.
+//
+// Each file is read about twice a start: the digests of the copy's pages, its size and change
+// count are recorded beside it when it is made (".pages"), those of the file the play left once
+// the play finished (".played"), and what a start has read or written itself it knows for as long
+// as the file's identity (device, number, size and times) holds.
 
 #include <QHash>
 #include <QList>
