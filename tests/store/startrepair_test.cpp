@@ -1264,6 +1264,73 @@ TEST(StartRepair, WordsComeFromWhatHappened)
 
 namespace {
 
+// SQLite's play of a rollback journal, written out plainly: the records it plays (each segment's
+// counted records, up to the first whose checksum fails), the original size in pages, the page
+// size.
+struct PlainJournal
+{
+    qint64 pageSize = 0;
+    qint64 pages = 0;
+    QList<std::pair<quint32, QByteArray>> records;
+};
+
+PlainJournal ReadPlainly(const QByteArray &j)
+{
+    PlainJournal out;
+    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    qsizetype header = 0;
+    while (header + 28 <= j.size() && j.mid(header, 8) == magic) {
+        const quint32 count = Be32(j, header + 8);
+        const quint32 seed = Be32(j, header + 12);
+        const qsizetype sector = Be32(j, header + 20);
+        const qsizetype page = Be32(j, header + 24);
+        if (!out.pageSize) {
+            out.pageSize = page;
+            out.pages = Be32(j, header + 16);
+        }
+        qsizetype at = header + sector;
+        const qsizetype n = count == 0xffffffffu ? (j.size() - at) / (page + 8) : qsizetype(count);
+        for (qsizetype r = 0; r < n && at + page + 8 <= j.size(); ++r, at += page + 8) {
+            quint32 sum = seed;
+            for (qsizetype i = page - 200; i > 0; i -= 200)
+                sum += quint8(j[at + 4 + i]);
+            if (sum != Be32(j, at + 4 + page))
+                return out;
+            if (Be32(j, at) <= out.pages)
+                out.records.append({Be32(j, at), j.mid(at + 4, page)});
+        }
+        if (count == 0xffffffffu)
+            break;
+        header = (at + sector - 1) / sector * sector;
+    }
+    return out;
+}
+
+// The file after the play's first `records` records (all when negative): cut to the original
+// size, or grown there by a page of zeros at its end (not when it falls short by less than a
+// page), then each record written in its place.
+QByteArray PlayedPlainly(const QByteArray &copy, const PlainJournal &j, qsizetype records = -1)
+{
+    QByteArray f = copy;
+    const qint64 p = j.pageSize;
+    const qint64 wanted = j.pages * p;
+    if (f.size() > wanted)
+        f.truncate(wanted);
+    else if (f.size() + p <= wanted)
+        f.append(QByteArray(wanted - f.size(), '\0'));
+    for (qsizetype r = 0; r < (records < 0 ? j.records.size() : records); ++r) {
+        const qint64 at = qint64(j.records[r].first - 1) * p;
+        if (f.size() < at + p)
+            f.append(QByteArray(at + p - f.size(), '\0'));
+        f.replace(at, p, j.records[r].second);
+    }
+    return f;
+}
+
+} // namespace
+
+namespace {
+
 // Every file under the folder, by its bytes (the file in place, each copy, each file kept).
 QList<QByteArray> HeldBytes(const Folder &f)
 {
@@ -1326,15 +1393,26 @@ TEST(StartRepair, RandomCutsAndClerksKeepEveryFile)
             const int cut = random.bounded(8);
             ASSERT_TRUE(f.Start(cut)) << f.Problems().join('\n').toStdString();
             story << QStringLiteral("cut off after %1 steps (%2)").arg(cut).arg(f.LastSteps().join(", "));
-            if (random.bounded(3) == 0 && QFileInfo::exists(f.File() + s.journalName)) {
-                for (const QString &dir : f.Folders())
-                    if (FileBytes(dir + "/.undecided").startsWith("playing")) {
-                        Conn c(f.File());
-                        c.Rows("SELECT count(*) FROM sqlite_master");
-                        if (QString(s.journalName) == "-wal")
-                            c.Exec("PRAGMA journal_mode=DELETE");
-                        story << "SQLite's play done";
+            // Killed inside the play: once SQLite's play is done, or (a rollback journal) after
+            // any of its records.
+            const int inside = random.bounded(4);
+            if (inside > 0 && QFileInfo::exists(f.File() + s.journalName)) {
+                for (const QString &dir : f.Folders()) {
+                    if (!FileBytes(dir + "/.undecided").startsWith("playing"))
+                        continue;
+                    if (inside == 1 && QString(s.journalName) == "-journal") {
+                        const PlainJournal plain = ReadPlainly(FileBytes(f.Journal()));
+                        const qsizetype k = random.bounded(int(plain.records.size()) + 1);
+                        Put(f.File(), PlayedPlainly(FileBytes(f.File()), plain, k));
+                        story << QStringLiteral("the play cut off after %1 records").arg(k);
+                        continue;
                     }
+                    Conn c(f.File());
+                    c.Rows("SELECT count(*) FROM sqlite_master");
+                    if (QString(s.journalName) == "-wal")
+                        c.Exec("PRAGMA journal_mode=DELETE");
+                    story << "SQLite's play done";
+                }
             }
             for (const QString &dir : f.Folders())
                 if (MarkShowsPlayed(dir, f.File() + s.journalName))
@@ -1403,72 +1481,6 @@ TEST(StartRepair, RandomCutsAndClerksKeepEveryFile)
     EXPECT_EQ(sequences, 200);
 }
 
-namespace {
-
-// SQLite's play of a rollback journal, written out plainly: the records it plays (each segment's
-// counted records, up to the first whose checksum fails), the original size in pages, the page
-// size.
-struct PlainJournal
-{
-    qint64 pageSize = 0;
-    qint64 pages = 0;
-    QList<std::pair<quint32, QByteArray>> records;
-};
-
-PlainJournal ReadPlainly(const QByteArray &j)
-{
-    PlainJournal out;
-    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-    qsizetype header = 0;
-    while (header + 28 <= j.size() && j.mid(header, 8) == magic) {
-        const quint32 count = Be32(j, header + 8);
-        const quint32 seed = Be32(j, header + 12);
-        const qsizetype sector = Be32(j, header + 20);
-        const qsizetype page = Be32(j, header + 24);
-        if (!out.pageSize) {
-            out.pageSize = page;
-            out.pages = Be32(j, header + 16);
-        }
-        qsizetype at = header + sector;
-        const qsizetype n = count == 0xffffffffu ? (j.size() - at) / (page + 8) : qsizetype(count);
-        for (qsizetype r = 0; r < n && at + page + 8 <= j.size(); ++r, at += page + 8) {
-            quint32 sum = seed;
-            for (qsizetype i = page - 200; i > 0; i -= 200)
-                sum += quint8(j[at + 4 + i]);
-            if (sum != Be32(j, at + 4 + page))
-                return out;
-            if (Be32(j, at) <= out.pages)
-                out.records.append({Be32(j, at), j.mid(at + 4, page)});
-        }
-        if (count == 0xffffffffu)
-            break;
-        header = (at + sector - 1) / sector * sector;
-    }
-    return out;
-}
-
-// The file after the play's first `records` records (all when negative): cut to the original
-// size, or grown there by a page of zeros at its end (not when it falls short by less than a
-// page), then each record written in its place.
-QByteArray PlayedPlainly(const QByteArray &copy, const PlainJournal &j, qsizetype records = -1)
-{
-    QByteArray f = copy;
-    const qint64 p = j.pageSize;
-    const qint64 wanted = j.pages * p;
-    if (f.size() > wanted)
-        f.truncate(wanted);
-    else if (f.size() + p <= wanted)
-        f.append(QByteArray(wanted - f.size(), '\0'));
-    for (qsizetype r = 0; r < (records < 0 ? j.records.size() : records); ++r) {
-        const qint64 at = qint64(j.records[r].first - 1) * p;
-        if (f.size() < at + p)
-            f.append(QByteArray(at + p - f.size(), '\0'));
-        f.replace(at, p, j.records[r].second);
-    }
-    return f;
-}
-
-} // namespace
 
 // The play is proven as SQLite plays it: the plain play above gives SQLite's bytes, and the
 // repair takes that file for the play; a play cut off after any record for one it may go on
