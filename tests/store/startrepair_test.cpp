@@ -1264,6 +1264,73 @@ TEST(StartRepair, WordsComeFromWhatHappened)
 
 namespace {
 
+// SQLite's play of a rollback journal, written out plainly: the records it plays (each segment's
+// counted records, up to the first whose checksum fails), the original size in pages, the page
+// size.
+struct PlainJournal
+{
+    qint64 pageSize = 0;
+    qint64 pages = 0;
+    QList<std::pair<quint32, QByteArray>> records;
+};
+
+PlainJournal ReadPlainly(const QByteArray &j)
+{
+    PlainJournal out;
+    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    qsizetype header = 0;
+    while (header + 28 <= j.size() && j.mid(header, 8) == magic) {
+        const quint32 count = Be32(j, header + 8);
+        const quint32 seed = Be32(j, header + 12);
+        const qsizetype sector = Be32(j, header + 20);
+        const qsizetype page = Be32(j, header + 24);
+        if (!out.pageSize) {
+            out.pageSize = page;
+            out.pages = Be32(j, header + 16);
+        }
+        qsizetype at = header + sector;
+        const qsizetype n = count == 0xffffffffu ? (j.size() - at) / (page + 8) : qsizetype(count);
+        for (qsizetype r = 0; r < n && at + page + 8 <= j.size(); ++r, at += page + 8) {
+            quint32 sum = seed;
+            for (qsizetype i = page - 200; i > 0; i -= 200)
+                sum += quint8(j[at + 4 + i]);
+            if (sum != Be32(j, at + 4 + page))
+                return out;
+            if (Be32(j, at) <= out.pages)
+                out.records.append({Be32(j, at), j.mid(at + 4, page)});
+        }
+        if (count == 0xffffffffu)
+            break;
+        header = (at + sector - 1) / sector * sector;
+    }
+    return out;
+}
+
+// The file after the play's first `records` records (all when negative): cut to the original
+// size, or grown there by a page of zeros at its end (not when it falls short by less than a
+// page), then each record written in its place.
+QByteArray PlayedPlainly(const QByteArray &copy, const PlainJournal &j, qsizetype records = -1)
+{
+    QByteArray f = copy;
+    const qint64 p = j.pageSize;
+    const qint64 wanted = j.pages * p;
+    if (f.size() > wanted)
+        f.truncate(wanted);
+    else if (f.size() + p <= wanted)
+        f.append(QByteArray(wanted - f.size(), '\0'));
+    for (qsizetype r = 0; r < (records < 0 ? j.records.size() : records); ++r) {
+        const qint64 at = qint64(j.records[r].first - 1) * p;
+        if (f.size() < at + p)
+            f.append(QByteArray(at + p - f.size(), '\0'));
+        f.replace(at, p, j.records[r].second);
+    }
+    return f;
+}
+
+} // namespace
+
+namespace {
+
 // Every file under the folder, by its bytes (the file in place, each copy, each file kept).
 QList<QByteArray> HeldBytes(const Folder &f)
 {
@@ -1326,15 +1393,26 @@ TEST(StartRepair, RandomCutsAndClerksKeepEveryFile)
             const int cut = random.bounded(8);
             ASSERT_TRUE(f.Start(cut)) << f.Problems().join('\n').toStdString();
             story << QStringLiteral("cut off after %1 steps (%2)").arg(cut).arg(f.LastSteps().join(", "));
-            if (random.bounded(3) == 0 && QFileInfo::exists(f.File() + s.journalName)) {
-                for (const QString &dir : f.Folders())
-                    if (FileBytes(dir + "/.undecided").startsWith("playing")) {
-                        Conn c(f.File());
-                        c.Rows("SELECT count(*) FROM sqlite_master");
-                        if (QString(s.journalName) == "-wal")
-                            c.Exec("PRAGMA journal_mode=DELETE");
-                        story << "SQLite's play done";
+            // Killed inside the play: once SQLite's play is done, or (a rollback journal) after
+            // any of its records.
+            const int inside = random.bounded(4);
+            if (inside > 0 && QFileInfo::exists(f.File() + s.journalName)) {
+                for (const QString &dir : f.Folders()) {
+                    if (!FileBytes(dir + "/.undecided").startsWith("playing"))
+                        continue;
+                    if (inside == 1 && QString(s.journalName) == "-journal") {
+                        const PlainJournal plain = ReadPlainly(FileBytes(f.Journal()));
+                        const qsizetype k = random.bounded(int(plain.records.size()) + 1);
+                        Put(f.File(), PlayedPlainly(FileBytes(f.File()), plain, k));
+                        story << QStringLiteral("the play cut off after %1 records").arg(k);
+                        continue;
                     }
+                    Conn c(f.File());
+                    c.Rows("SELECT count(*) FROM sqlite_master");
+                    if (QString(s.journalName) == "-wal")
+                        c.Exec("PRAGMA journal_mode=DELETE");
+                    story << "SQLite's play done";
+                }
             }
             for (const QString &dir : f.Folders())
                 if (MarkShowsPlayed(dir, f.File() + s.journalName))
@@ -1401,4 +1479,90 @@ TEST(StartRepair, RandomCutsAndClerksKeepEveryFile)
             return;
     }
     EXPECT_EQ(sequences, 200);
+}
+
+
+// The play is proven as SQLite plays it: the plain play above gives SQLite's bytes, and the
+// repair takes that file for the play; a play cut off after any record for one it may go on
+// with; a file with another choice of the journal's pages written for one it keeps first.
+TEST(StartRepair, PlayIsProvenAsSQLitePlaysIt)
+{
+    struct Pair
+    {
+        const char *name;
+        std::function<QByteArray()> copy, journal;
+    };
+    const Pair pairs[] = {
+        {"a failing play", [] { return M().ancestorsBackup; }, [] { return M().ancestorsCousinCrash.second; }},
+        {"half a page at the end", [] { return M().halfPage; }, [] { return M().ownCut.second; }},
+        {"1024-byte pages", [] { return M().small; }, [] { return M().ownCut.second; }},
+        {"the file's own", [] { return M().ownCrash.first; }, [] { return M().ownCrash.second; }},
+        {"a newer state", [] { return M().restored; }, [] { return M().newerCrash.second; }},
+        {"no page 1", [] { return M().restored; }, [] { return M().movedCrash.second; }},
+        {"another folder's", [] { return M().restored; }, [] { return M().unrelatedCrash.second; }},
+    };
+    QRandomGenerator random(1102);
+    auto look = [](const QByteArray &copy, const QByteArray &journal, const QByteArray &file,
+                   const QByteArray &mark, bool beside) {
+        Folder f;
+        const QString dir = f.Temp() + "/启动前的数据库-20250101-080000";
+        QDir().mkpath(dir);
+        Put(dir + "/DATA.mdb", copy);
+        Put(dir + "/DATA.mdb-journal.未使用", journal);
+        Put(dir + "/.undecided", mark);
+        Put(f.File(), file);
+        if (beside)
+            Put(f.Journal(), journal);
+        Repairer r({f.File(), f.File(), f.Temp(), [](const QString &, QString *) { return true; }});
+        return r.Look();
+    };
+    for (const Pair &pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const QByteArray copy = pair.copy();
+        const QByteArray journal = pair.journal();
+        const PlainJournal plain = ReadPlainly(journal);
+        ASSERT_FALSE(plain.records.isEmpty());
+        // SQLite's own play.
+        const QString scratch = ScratchRoot() + "/sqliteplay.db";
+        Put(scratch, copy);
+        Put(scratch + "-journal", journal);
+        {
+            Conn c(scratch);
+            c.Rows("SELECT count(*) FROM sqlite_master");
+        }
+        ASSERT_FALSE(QFileInfo::exists(scratch + "-journal"));
+        const QByteArray played = FileBytes(scratch);
+        ASSERT_EQ(PlayedPlainly(copy, plain), played);
+        EXPECT_EQ(int(look(copy, journal, played, "checking\n", false).file), int(FileIs::OfThePlay));
+        // Cut off after any record, the journal still beside: the play goes on.
+        for (int n = 0; n < 6; ++n) {
+            const qsizetype k = random.bounded(int(plain.records.size()) + 1);
+            SCOPED_TRACE("cut off after record " + std::to_string(k));
+            const QByteArray cut = PlayedPlainly(copy, plain, k);
+            const Found found = look(copy, journal, cut, "playing\n", true);
+            if (cut == copy)
+                EXPECT_EQ(int(found.file), int(FileIs::AsCopied));
+            else if (cut == played)
+                EXPECT_EQ(int(found.file), int(FileIs::OfThePlay));
+            else
+                EXPECT_TRUE(found.file == FileIs::PartPlayed && found.placedHeld);
+            EXPECT_NE(StepName(Decide(found)), std::string(StepName(Step::KeepInPlace)));
+        }
+        // Another choice of its pages: kept before the play goes over it, unless it is a play
+        // cut off after all.
+        for (int n = 0; n < 6; ++n) {
+            PlainJournal some = plain;
+            some.records.clear();
+            for (const auto &record : plain.records)
+                if (random.bounded(2))
+                    some.records << record;
+            const QByteArray file = PlayedPlainly(copy, some);
+            bool cutOff = false;
+            for (qsizetype k = 0; k <= plain.records.size() && !cutOff; ++k)
+                cutOff = PlayedPlainly(copy, plain, k) == file;
+            const Found found = look(copy, journal, file, "playing\n", true);
+            if (file != copy && file != played)
+                EXPECT_EQ(found.file == FileIs::PartPlayed && found.placedHeld, cutOff);
+        }
+    }
 }

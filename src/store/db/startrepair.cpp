@@ -1099,17 +1099,18 @@ Found Repairer::Look() const
         auto whole = [&](const Pages &base) {
             return journals.size() == 1 && PlayOf(*now, base, journals[0], false);
         };
-        auto part = [&](const Pages &base) { return PartOfThePlay(*now, base, journals); };
-        f.file = (played && now->Same(*played)) || std::any_of(bases.begin(), bases.end(), whole)
-                     ? FileIs::OfThePlay
-                 : std::any_of(bases.begin(), bases.end(), part) ? FileIs::PartPlayed
-                                                                : FileIs::Other;
         // A play cut off on the way is made again from what the folder keeps: its journal played
         // into the copy as far as the play went.
-        if (f.file == FileIs::PartPlayed && journals.size() == 1)
-            f.placedHeld = f.placedHeld || std::any_of(bases.begin(), bases.end(), [&](const Pages &base) {
-                               return PlayOf(*now, base, journals[0], true);
-                           });
+        auto cut = [&](const Pages &base) {
+            return journals.size() == 1 && PlayOf(*now, base, journals[0], true);
+        };
+        auto part = [&](const Pages &base) { return PartOfThePlay(*now, base, journals); };
+        const bool cutOff = std::any_of(bases.begin(), bases.end(), cut);
+        f.file = (played && now->Same(*played)) || std::any_of(bases.begin(), bases.end(), whole)
+                     ? FileIs::OfThePlay
+                 : cutOff || std::any_of(bases.begin(), bases.end(), part) ? FileIs::PartPlayed
+                                                                          : FileIs::Other;
+        f.placedHeld = f.placedHeld || cutOff;
     }
     return f;
 }
