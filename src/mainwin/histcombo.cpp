@@ -154,7 +154,8 @@ HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     // Qt's own combo box tells the reason it lost the focus only in its focus-out event.
     m_comb->installEventFilter(this);
     // The list's opening and closing, to give the edit box back its caret and selection.
-    m_comb->view()->window()->installEventFilter(this);
+    m_list = m_comb->view()->window();
+    m_list->installEventFilter(this);
     connect(m_comb, &QComboBox::editTextChanged, this, [this] { COMB_Change(); });
     connect(m_comb, &QComboBox::activated, this, [this] { COMB_Click(); });
 }
@@ -248,7 +249,7 @@ bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
 {
     // The list takes the keys while it is open and the edit box loses its selection; closed, the
     // box has its caret and selection back (a choice then puts the caret after the value).
-    if (watched == m_comb->view()->window()) {
+    if (watched == m_list) {
         if (event->type() == QEvent::Show) {
             m_listAnchor = m_edit->AnchorPosition();
             m_listCursor = m_edit->CursorPosition();
@@ -262,7 +263,7 @@ bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Opening its list hands the focus to the list before the list counts as a pop-up.
         const QWidget *to = QApplication::focusWidget();
-        const bool toOwnList = to && to->window() == m_comb->view()->window();
+        const bool toOwnList = to && m_list && to->window() == m_list;
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !toOwnList)
             Hide();
     }

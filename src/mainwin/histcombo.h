@@ -5,6 +5,7 @@
 // step.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QComboBox;
@@ -51,6 +52,8 @@ private:
     QComboBox *m_comb;
     page::ValueLineEdit *m_edit;
     int m_index = 0;
+    // The window of the drop-down's list.
+    QPointer<QWidget> m_list;
     // The edit box's selection when the list opened, -1 while it is closed.
     int m_listAnchor = -1;
     int m_listCursor = -1;

@@ -72,6 +72,28 @@ struct PlainBox
     }
 };
 
+// Whether the line edit shows its text from the first character, that one whole: drawn as a box
+// of the same look that was never scrolled draws it.
+bool ShowsFirstCharacterWhole(QLineEdit *box)
+{
+    QLineEdit fresh;
+    fresh.setFont(box->font());
+    fresh.setPalette(box->palette());
+    fresh.setFrame(box->hasFrame());
+    fresh.setAlignment(box->alignment());
+    fresh.setMaxLength(box->maxLength());
+    fresh.resize(box->size());
+    fresh.setText(box->text());
+    fresh.setCursorPosition(0);
+    // The inside of the box, where its text is drawn.
+    const auto drawn = [](QWidget *w) {
+        return w->grab(w->contentsRect().adjusted(2, 2, -2, -2))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB888);
+    };
+    return drawn(box) == drawn(&fresh);
+}
+
 } // namespace
 
 // A text box holds a value of any length; one longer than it shows whole shows its start. Every
@@ -137,6 +159,10 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
                 plain.set(v);
                 ASSERT_EQ(edit->cursorPosition(), 0);
                 ASSERT_FALSE(edit->hasSelectedText());
+                // Drawn from its first character, however far it was scrolled along what it
+                // showed before.
+                if (!focused)
+                    ASSERT_TRUE(ShowsFirstCharacterWhole(edit));
             }
             what = QStringLiteral("set %1").arg(v.size());
             break;
@@ -178,7 +204,8 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
             plain.anchor = plain.cursor = 0;
             what = QStringLiteral("home");
             break;
-        default: // the way the copy command reads it: nothing changes
+        default: // the way the copy command reads it, and the box drawn: nothing changes
+            edit->grab();
             what = QStringLiteral("read");
             break;
         }
@@ -192,6 +219,7 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
         ASSERT_EQ(tt->Text().size(), plain.value.size());
         ASSERT_EQ(tt->Text(), plain.value);
         ASSERT_EQ(box->CursorPosition(), plain.cursor);
+        ASSERT_EQ(box->AnchorPosition(), plain.anchor);
         ASSERT_EQ(box->HasSelectedText(), plain.anchor != plain.cursor);
         ASSERT_EQ(box->SelectionStart(), plain.anchor != plain.cursor ? plain.from() : -1);
         ASSERT_EQ(box->SelectedText(), plain.value.mid(plain.from(), plain.to() - plain.from()));
