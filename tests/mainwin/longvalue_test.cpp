@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "../common/firstcharacter.h"
 #include "../common/qtry.h"
 
 namespace {
@@ -91,27 +92,6 @@ int VisibleStart(QLineEdit *box)
     return box->cursorPositionAt(QPoint(box->contentsRect().left() + 1, box->height() / 2));
 }
 
-// Whether the box shows its text from the first character, that one whole: drawn as a box of the
-// same look that was never scrolled draws it.
-bool ShowsFirstCharacterWhole(QLineEdit *box)
-{
-    QLineEdit fresh;
-    fresh.setFont(box->font());
-    fresh.setPalette(box->palette());
-    fresh.setFrame(box->hasFrame());
-    fresh.setAlignment(box->alignment());
-    fresh.setMaxLength(box->maxLength());
-    fresh.resize(box->size());
-    fresh.setText(box->text());
-    fresh.setCursorPosition(0);
-    // The inside of the box, where its text is drawn.
-    const auto drawn = [](QWidget *w) {
-        return w->grab(w->contentsRect().adjusted(2, 2, -2, -2))
-            .toImage()
-            .convertToFormat(QImage::Format_RGB888);
-    };
-    return drawn(box) == drawn(&fresh);
-}
 
 // Whether the text is wider than the box can show.
 bool Overflows(QLineEdit *box)

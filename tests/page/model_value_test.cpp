@@ -4,6 +4,8 @@
 
 #include "page/fieldvalue.h"
 
+#include "../common/firstcharacter.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -72,27 +74,6 @@ struct PlainBox
     }
 };
 
-// Whether the line edit shows its text from the first character, that one whole: drawn as a box
-// of the same look that was never scrolled draws it.
-bool ShowsFirstCharacterWhole(QLineEdit *box)
-{
-    QLineEdit fresh;
-    fresh.setFont(box->font());
-    fresh.setPalette(box->palette());
-    fresh.setFrame(box->hasFrame());
-    fresh.setAlignment(box->alignment());
-    fresh.setMaxLength(box->maxLength());
-    fresh.resize(box->size());
-    fresh.setText(box->text());
-    fresh.setCursorPosition(0);
-    // The inside of the box, where its text is drawn.
-    const auto drawn = [](QWidget *w) {
-        return w->grab(w->contentsRect().adjusted(2, 2, -2, -2))
-            .toImage()
-            .convertToFormat(QImage::Format_RGB888);
-    };
-    return drawn(box) == drawn(&fresh);
-}
 
 } // namespace
 
