@@ -47,10 +47,12 @@ bool IsCsv(const QString &path)
 {
     return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
 }
+// A workbook by its name, or by its bytes whatever its name.
 bool IsWorkbook(const QString &path)
 {
     return path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) ||
-           path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+           path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+           WorkbookKindOfBytes(path) != WorkbookBytes::Neither;
 }
 
 QString RowBoxName(int i)
@@ -223,9 +225,21 @@ void InputMap::LoadImportPreview()
                 store::StepProgress(1, store::StepShows::CountAndTimes);
         }
     }
-    store::AutoColWidth(M0->Model(), 2, false);
-    // The row numbers keep their narrow column as long as they fit in it.
+    // Widths from the second row on, as the first often holds the sheet's headings; a sheet of
+    // one row is measured by that row, so that it shows as a longer one would.
+    bool below = false;
+    for (int r = 2; r < M0->Rows() && !below; ++r)
+        for (int c = 1; c < M0->Cols() && !below; ++c)
+            below = !M0->TextMatrix(r, c).isEmpty();
+    store::AutoColWidth(M0->Model(), below ? 2 : 1, false);
+    // The row numbers keep their narrow column as long as they fit in it; every column, empty
+    // or not, is at least as wide as its letter.
     M0->SetColWidth(0, std::max(300, M0->ColWidth(0)));
+    if (const store::GridMeasurer *measurer = M0->Model().Measurer()) {
+        const auto measure = measurer->MeasurePass(store::MeasureBy::Texts);
+        for (int c = 1; c < M0->Cols(); ++c)
+            M0->SetColWidth(c, std::max(M0->ColWidth(c), measure(M0->TextMatrix(0, c)) + 100));
+    }
     M0->SetRedraw(true);
     store::EndProgress();
 }

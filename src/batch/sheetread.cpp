@@ -367,11 +367,13 @@ bool ColumnsWithinSheet(const SheetData &data, const ImportMaps &maps,
     if (lines.isEmpty())
         return true;
     const qint64 columns = data.Columns();
-    const QString sheet =
-        columns == 1     ? QStringLiteral("A列")
-        : columns <= 702 ? QStringLiteral("A至%1列（共%2列）").arg(ColNumToLetter(qint32(columns))).arg(columns)
-                         : QStringLiteral("%1列").arg(columns);
-    store::ReportMessage(QStringLiteral("输入表格列号超界，请重新输入！\n\n此表格只有%1，以下输入框的"
+    const QString sheet = columns <= 0     ? QStringLiteral("此表格没有任何列")
+                          : columns == 1   ? QStringLiteral("此表格只有A列")
+                          : columns <= 702 ? QStringLiteral("此表格只有A至%1列（共%2列）")
+                                                 .arg(ColNumToLetter(qint32(columns)))
+                                                 .arg(columns)
+                                           : QStringLiteral("此表格只有%1列").arg(columns);
+    store::ReportMessage(QStringLiteral("输入表格列号超界，请重新输入！\n\n%1，以下输入框的"
                                         "对应列号不在其中：\n%2\n\n已导入的数据没有改动。")
                              .arg(sheet, lines.join(u'\n')),
                          store::MsgKind::Warning);
@@ -468,8 +470,11 @@ int ReadCsvData(store::FlexGridModel &grid, const QString &path, qint32 start, q
 
 namespace {
 
+// The cells into the grid, which keeps the sheet's columns and none after its last (column A at
+// least, for a sheet without any).
 void SheetToPreview(store::FlexGridModel &grid, const SheetData &data)
 {
+    grid.SetCols(int(std::clamp<qint64>(data.Columns() + 1, 2, std::max(2, grid.Cols()))));
     for (int r = 1; r < grid.Rows(); ++r)
         for (int c = 1; c < grid.Cols(); ++c)
             grid.SetTextMatrix(r, c, data.Cell(r, c));
@@ -480,10 +485,11 @@ void SheetToPreview(store::FlexGridModel &grid, const SheetData &data)
 void LoadCsvToGrid(store::FlexGridModel &grid, const QString &path)
 {
     CsvRecords records;
-    if (!ReadCsvRecords(path, records, std::max(0, grid.Rows() - 1)))
+    qint64 widest = 0;
+    if (!ReadCsvRecords(path, records, std::max(0, grid.Rows() - 1), 0, &widest))
         return;
     SheetData data;
-    CsvToSheet(records, 0, data);
+    CsvToSheet(records, widest, data);
     SheetToPreview(grid, data);
 }
 

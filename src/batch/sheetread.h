@@ -96,7 +96,9 @@ int ReadExcelData(store::FlexGridModel &grid, const QString &path, const QString
 int ReadCsvData(store::FlexGridModel &grid, const QString &path, qint32 start, qint32 end,
                 const ImportMaps &maps, qint32 rowsPerRecord, const ImportPage &page);
 
-// The preview: sheet row r, column c into cell (r, c) for r < Rows, c < Cols. Silent on failure.
+// The preview: sheet row r, column c into cell (r, c) for r < Rows, c < Cols; the grid keeps no
+// column after the sheet's last (the widest record of a CSV file, the used range of a workbook
+// sheet), and column A at least. Silent on failure.
 void LoadCsvToGrid(store::FlexGridModel &grid, const QString &path);
 // The same from a workbook sheet; 0 or the failure number (its message not shown), 18 when the
 // user closed the progress window.

@@ -765,7 +765,41 @@ bool HasSuffix(const QString &path, QLatin1String suffix)
     return path.endsWith(suffix, Qt::CaseInsensitive);
 }
 
+// The workbook a file is, by its bytes when they say (a compound file for .xls, a zip package
+// for .xlsx), else by its name.
+enum class BookKind { None, Xls, Xlsx };
+
+BookKind KindOfBook(const QString &path)
+{
+    switch (WorkbookKindOfBytes(path)) {
+    case WorkbookBytes::Xls:
+        return BookKind::Xls;
+    case WorkbookBytes::Xlsx:
+        return BookKind::Xlsx;
+    case WorkbookBytes::Neither:
+        break;
+    }
+    if (HasSuffix(path, QLatin1String(".xls")))
+        return BookKind::Xls;
+    if (HasSuffix(path, QLatin1String(".xlsx")))
+        return BookKind::Xlsx;
+    return BookKind::None;
+}
+
 } // namespace
+
+WorkbookBytes WorkbookKindOfBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return WorkbookBytes::Neither;
+    const QByteArray head = f.read(8);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return WorkbookBytes::Xls;
+    if (head.startsWith("PK\x03\x04"))
+        return WorkbookBytes::Xlsx;
+    return WorkbookBytes::Neither;
+}
 
 int LoadWorkbookSheet(const QString &path, const QString &sheet, qint64 maxRow, int maxCol,
                       SheetData &data, bool *wrongSuffix, const SheetProgress &progress)
@@ -773,10 +807,14 @@ int LoadWorkbookSheet(const QString &path, const QString &sheet, qint64 maxRow, 
     data.Clear();
     if (wrongSuffix)
         *wrongSuffix = false;
-    if (HasSuffix(path, QLatin1String(".xls")))
+    switch (KindOfBook(path)) {
+    case BookKind::Xls:
         return LoadXlsSheet(path, sheet, maxRow, maxCol, data);
-    if (HasSuffix(path, QLatin1String(".xlsx")))
+    case BookKind::Xlsx:
         return LoadXlsx(path, sheet, maxRow, maxCol, data, progress);
+    case BookKind::None:
+        break;
+    }
     if (wrongSuffix)
         *wrongSuffix = true;
     return 0;
@@ -785,14 +823,18 @@ int LoadWorkbookSheet(const QString &path, const QString &sheet, qint64 maxRow, 
 bool ListSheets(const QString &path, QStringList &names)
 {
     names.clear();
-    if (HasSuffix(path, QLatin1String(".xls")))
+    switch (KindOfBook(path)) {
+    case BookKind::Xls:
         return ListXlsSheets(path, names) == kSheetOk;
-    if (HasSuffix(path, QLatin1String(".xlsx"))) {
+    case BookKind::Xlsx: {
         Package p;
         if (OpenPackage(path, p) != kSheetOk)
             return false;
         names = p.sheetNames;
         return true;
+    }
+    case BookKind::None:
+        break;
     }
     return false;
 }

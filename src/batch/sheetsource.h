@@ -60,16 +60,23 @@ private:
     qint64 m_columns = 0;
 };
 
+// What a file's first bytes say it is: an .xls workbook (a compound file), an .xlsx workbook (a
+// zip package), or neither.
+enum class WorkbookBytes { Neither, Xls, Xlsx };
+WorkbookBytes WorkbookKindOfBytes(const QString &path);
+
 // Reads rows 1..maxRow (all when maxRow <= 0) and columns 1..maxCol of the named sheet of an .xls
-// or .xlsx workbook (by the lower-cased suffix). The sheet is looked up by its exact name, then
-// ignoring case. 0 or a SheetError; any other suffix gives 0 without reading (the caller's
-// failure path then shows the number 0).
-// progress (when given) is asked while an .xlsx sheet is read.
+// or .xlsx workbook: the kind its bytes say, whatever its name; by its suffix (any case) when
+// the bytes are neither, so that such a file gets that reader's failure. The sheet is looked up by
+// its exact name, then ignoring case. 0 or a SheetError; any other suffix gives 0 without reading
+// (the caller's failure path then shows the number 0). progress (when given) is asked while an
+// .xlsx sheet is read.
 int LoadWorkbookSheet(const QString &path, const QString &sheet, qint64 maxRow, int maxCol,
                       SheetData &data, bool *wrongSuffix = nullptr,
                       const SheetProgress &progress = {});
 
-// The sheet names of a workbook in their order; false when it cannot be read.
+// The sheet names of a workbook (of the kind its bytes say, else its suffix) in their order; false
+// when it cannot be read.
 bool ListSheets(const QString &path, QStringList &names);
 
 // The CSV records as sheet rows; columns is the most fields a record of the whole file holds.

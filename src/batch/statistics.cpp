@@ -1,13 +1,14 @@
 #include "batch/statistics.h"
 
+#include "store/core/helpers.h"
+#include "store/core/vb.h"
 #include "store/db/db.h"
+#include "store/db/reporter.h"
 #include "store/model/fieldrow.h"
 #include "store/model/gridbind.h"
 #include "store/model/gridmodel.h"
-#include "store/core/helpers.h"
-#include "store/db/reporter.h"
-#include "store/core/vb.h"
 #include "values/amounts.h"
+#include "values/decimal.h"
 
 #include <QHash>
 
@@ -86,6 +87,23 @@ T OncePerText(QHash<QByteArray, T> &known, QByteArrayView text, Work work)
     if (it == known.constEnd())
         it = known.insert(text.toByteArray(), work(QString::fromUtf8(text)));
     return *it;
+}
+
+// The leading number of an amount text in cents, rounded to the cent (halves away from zero).
+qint64 AmountInCents(const QString &text)
+{
+    // An amount of whole cents, as amounts are, is its double's hundredfold rounded; others are
+    // read exactly.
+    const double v = store::Val(text);
+    const double hundredfold = v * 100;
+    const double whole = std::round(hundredfold);
+    if (std::abs(v) < 1e12 && std::abs(hundredfold - whole) < 1e-4)
+        return qint64(whole);
+    const values::Decimal cents = values::Decimal::fromText(text).roundedToDecimals(2).shifted(2);
+    // Beyond what 64 bits hold in cents (no amount is) the double's reading serves.
+    if (cents.integerDigits() > 17)
+        return qint64(std::clamp(std::round(store::Val(text) * 100), -9e18, 9e18));
+    return cents.toPlainAscii().empty() ? 0 : std::stoll(cents.toPlainAscii());
 }
 
 QDate DateOfText(const QString &text)
@@ -321,16 +339,16 @@ bool Analyse(const QString &fmt, store::FlexGridModel &grid, const StatChoice &c
     struct Counted
     {
         QDate date;
-        double sum;
+        qint64 cents; // the job's amounts added in cents, so that sums keep their cents exact
     };
     std::vector<Counted> counted;
     const QList<qint32> amountIds = EntryFieldIDs(fmt, choice.amountField);
     qint32 job = 0;
     bool inJob = false;
     bool wanted = false;
-    double sum = 0;
+    qint64 sum = 0;
     QDate date;
-    QHash<double, QHash<QByteArray, double>> amountOf;
+    QHash<double, QHash<QByteArray, qint64>> amountOf;
     auto finish = [&] {
         if (inJob && wanted)
             counted.push_back({date, sum});
@@ -364,7 +382,7 @@ bool Analyse(const QString &fmt, store::FlexGridModel &grid, const StatChoice &c
                        QString t = values::CapitalToNum(con, kind);
                        t.remove(u',');
                        t.remove(QChar(0xFFE5));
-                       return store::Val(t);
+                       return AmountInCents(t);
                    });
                });
     finish();
@@ -381,7 +399,7 @@ bool Analyse(const QString &fmt, store::FlexGridModel &grid, const StatChoice &c
                 for (size_t i = 0; i < perRun; ++i) {
                     const Counted &c = counted[first + run * perRun + i];
                     BindDate(row, int(2 * i), c.date);
-                    row.Double(int(2 * i + 1), c.sum);
+                    row.Double(int(2 * i + 1), double(c.cents) / 100);
                 }
             });
         };
@@ -402,14 +420,14 @@ bool Analyse(const QString &fmt, store::FlexGridModel &grid, const StatChoice &c
     grid.SetTag(QString());
     // One row per calendar month from the first job's to the last job's, empty months at 0.
     std::vector<QDate> months;
-    std::vector<double> values;
+    std::vector<qint64> values; // slips, or cents
     for (const Counted &c : counted) {
         const QDate month = store::FirstDayOfMonth(c.date);
         if (months.empty())
             months.push_back(month), values.push_back(0);
         while (months.back() < month)
             months.push_back(months.back().addMonths(1)), values.push_back(0);
-        values.back() += choice.count ? 1 : c.sum;
+        values.back() += choice.count ? 1 : c.cents;
     }
     const int fr = grid.FixedRows();
     grid.SetRedraw(false);
@@ -418,7 +436,10 @@ bool Analyse(const QString &fmt, store::FlexGridModel &grid, const StatChoice &c
         const int r = fr + int(i);
         grid.SetTextMatrix(r, 1, QString::number(i + 1));
         grid.SetTextMatrix(r, 2, months[i].toString(QStringLiteral("yyyy-MM")));
-        grid.SetTextMatrix(r, 3, store::CStr(values[i]));
+        grid.SetTextMatrix(r, 3,
+                           choice.count
+                               ? QString::number(values[i])
+                               : values::Decimal::fromInteger(values[i]).shifted(-2).toText());
     }
     store::AutoColWidth(grid, 1, true);
     grid.SetFixedCols(3);

@@ -115,6 +115,9 @@ enum : quint16 {
     kString = 0x0207,
     kBoolErr = 0x0205,
     kContinue = 0x003C,
+    kNumber = 0x0203,
+    kRk = 0x027E,
+    kMulRk = 0x00BD,
 };
 
 struct Record
@@ -249,8 +252,23 @@ quint64 Key(quint32 row, quint32 col)
     return (quint64(row) << 32) | col;
 }
 
-// Formula results and Boolean and error constants of the worksheet whose BOF is at start, for
-// rows 1..maxRow (all when <= 0) and columns 1..maxCol.
+// The number an RK value stands for: a whole number or the high half of a double, divided by 100
+// when its lowest bit says so.
+double RkNumber(quint32 rk)
+{
+    double v = 0;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return rk & 1 ? v / 100 : v;
+}
+
+// Formula results, Boolean and error constants, and the numbers shown as dates (read as their
+// day numbers, so that a date and time reads as the .xlsx reader has it) of the worksheet whose
+// BOF is at start, for rows 1..maxRow (all when <= 0) and columns 1..maxCol.
 void ReadResults(const QByteArray &s, const Globals &g, qsizetype start, qint64 maxRow, int maxCol,
                  QHash<quint64, XlsCell> &out)
 {
@@ -281,6 +299,34 @@ void ReadResults(const QByteArray &s, const Globals &g, qsizetype start, qint64 
                 c.text = ReadString(s, d, 2, U16(d, 0), r.next);
             }
             hasPending = false;
+            continue;
+        }
+        if (r.type == kNumber || r.type == kRk || r.type == kMulRk) {
+            // (column, XF, number) of each cell of the record.
+            const qsizetype each = r.type == kMulRk ? 6 : 0;
+            const qsizetype count = r.type == kMulRk ? (d.size() - 6) / 6 : 1;
+            if (d.size() < (r.type == kNumber ? 14 : r.type == kRk ? 10 : 12))
+                continue;
+            const quint32 row = quint32(U16(d, 0)) + 1;
+            for (qsizetype k = 0; k < count; ++k) {
+                const qsizetype at = 4 + k * each;
+                const quint16 xf = U16(d, at);
+                if (xf >= g.dateXf.size() || !g.dateXf[xf])
+                    continue;
+                XlsCell c;
+                c.row = row;
+                c.col = quint32(U16(d, 2)) + 1 + quint32(k);
+                if ((maxRow > 0 && c.row > maxRow) || c.col > quint32(maxCol))
+                    continue;
+                c.kind = XlsCell::Date;
+                if (r.type == kNumber) {
+                    std::memcpy(&c.number, d.data() + 6, 8);
+                    c.number = qFromLittleEndian(c.number);
+                } else {
+                    c.number = RkNumber(qFromLittleEndian<quint32>(d.data() + at + 2));
+                }
+                out.insert(Key(c.row, c.col), c);
+            }
             continue;
         }
         if ((r.type != kFormula || d.size() < 20) && (r.type != kBoolErr || d.size() < 8))

@@ -201,8 +201,9 @@ HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     // Qt's own combo box tells the reason it lost the focus only in its focus-out event.
     m_comb->installEventFilter(this);
     // The list's opening and closing, to give the edit box back its caret and selection.
-    m_list = m_comb->view()->window();
-    m_list->installEventFilter(this);
+    QWidget *listWindow = m_comb->view()->window();
+    m_listWindow = listWindow;
+    listWindow->installEventFilter(this);
     connect(m_comb, &QComboBox::editTextChanged, this, [this] { COMB_Change(); });
     connect(m_comb, &QComboBox::activated, this, [this] { COMB_Click(); });
 }
@@ -296,8 +297,10 @@ bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
 {
     // The list takes the keys while it is open and the edit box loses its selection; closed, the
     // box has its caret and selection back (a choice then puts the caret after the value).
-    if (watched == m_list) {
-        if (event->type() == QEvent::Show) {
+    if (watched == m_listWindow) {
+        if (!m_edit) {
+            m_listAnchor = m_listCursor = -1;
+        } else if (event->type() == QEvent::Show) {
             m_listAnchor = m_edit->AnchorPosition();
             m_listCursor = m_edit->CursorPosition();
         } else if (event->type() == QEvent::Hide && m_listAnchor >= 0) {
@@ -310,7 +313,7 @@ bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Opening its list hands the focus to the list before the list counts as a pop-up.
         const QWidget *to = QApplication::focusWidget();
-        const bool toOwnList = to && m_list && to->window() == m_list;
+        const bool toOwnList = to && to->window() == m_listWindow;
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !toOwnList)
             Hide();
     }

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QFontMetrics;
+class QWidget;
 
 namespace page {
 class ValueLineEdit;
@@ -50,10 +51,13 @@ protected:
 private:
     Typing &m_typing;
     QComboBox *m_comb;
-    page::ValueLineEdit *m_edit;
+    // Guarded: the box goes before the list's window when the combo box is destroyed, and the
+    // window still sends its events then.
+    QPointer<page::ValueLineEdit> m_edit;
+    // The window the list opens in, known by address only: its view may already be gone when it
+    // sends its last events.
+    const QWidget *m_listWindow = nullptr;
     int m_index = 0;
-    // The window of the drop-down's list.
-    QPointer<QWidget> m_list;
     // The edit box's selection when the list opened, -1 while it is closed.
     int m_listAnchor = -1;
     int m_listCursor = -1;

@@ -142,9 +142,25 @@ CaptionLabel::CaptionLabel(int tpp, QWidget *parent) : QLabel(parent), m_tpp(std
 void CaptionLabel::SetCaption(const QString &text)
 {
     setText(text);
-    const QFontMetrics fm(font());
-    m_width = text.isEmpty() ? 0 : fm.horizontalAdvance(text) * m_tpp;
-    m_height = fm.height() * m_tpp;
+    measure();
+}
+
+void CaptionLabel::SetScale(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        scale = 1;
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    measure();
+}
+
+void CaptionLabel::measure()
+{
+    const QFontMetricsF fm(font());
+    m_design = QSizeF(text().isEmpty() ? 0.0 : fm.horizontalAdvance(text()), fm.height());
+    m_width = int(std::ceil(m_design.width() * m_scale * m_tpp));
+    m_height = int(std::ceil(m_design.height() * m_scale * m_tpp));
     apply();
 }
 
@@ -157,10 +173,29 @@ void CaptionLabel::Move(int left, int top)
 
 void CaptionLabel::mousePressEvent(QMouseEvent *event) { event->accept(); }
 
+void CaptionLabel::paintEvent(QPaintEvent *)
+{
+    if (text().isEmpty() || m_design.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    // The template's text shrunk into the box as a whole, never cut.
+    const double s = std::min(width() / m_design.width(), height() / m_design.height());
+    if (s < 1)
+        p.scale(s, s);
+    p.drawText(QRectF(QPointF(0, 0), m_design), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               text());
+}
+
 void CaptionLabel::apply()
 {
-    setGeometry(qRound(double(m_left) / m_tpp), qRound(double(m_top) / m_tpp),
-                qRound(double(m_width) / m_tpp), qRound(double(m_height) / m_tpp));
+    // Both edges rounded, so that labels and fields whose twips touch do not overlap in pixels.
+    const int left = qRound(double(m_left) / m_tpp);
+    const int top = qRound(double(m_top) / m_tpp);
+    setGeometry(left, top, qRound(double(m_left + m_width) / m_tpp) - left,
+                qRound(double(m_top + m_height) / m_tpp) - top);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,7 +65,10 @@ protected:
     ~FieldEventSink() = default;
 };
 
-// The prompt label LL of a field of kind 0-2: sized to its text, placed beside its field.
+// The prompt label LL of a field of kind 0-2: sized to its text, placed beside its field. Its
+// text is the template's font scaled by the label's scale, drawn as a picture of the text at the
+// template's size: its box is the template's box times the scale, whatever sizes the font offers
+// at that scale, so that it keeps its place between the fields it was laid out among.
 class CaptionLabel : public QLabel
 {
     Q_OBJECT
@@ -74,6 +77,10 @@ public:
     // Sets the caption and measures it (twips).
     void SetCaption(const QString &text);
     QString Caption() const { return text(); }
+    // The size against the template's (1 = the template's 9 points); the label is measured
+    // again at it. A scale that is no positive number counts as 1.
+    double Scale() const { return m_scale; }
+    void SetScale(double scale);
     int Left() const { return m_left; }
     int Top() const { return m_top; }
     int Width() const { return m_width; }
@@ -83,10 +90,15 @@ public:
 protected:
     // A press on a caption starts nothing on the page.
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void measure();
     void apply();
     int m_tpp;
+    double m_scale = 1;
+    // The text's box at the template's size, pixels.
+    QSizeF m_design;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
 };
 

@@ -46,6 +46,20 @@ double FieldRegistry::Zoom() const
     return m_ctx.PageWidth() / m_ctx.FrameWidth();
 }
 
+double FieldRegistry::CaptionScale() const
+{
+    // The prompt labels were placed among the fields at the template's size on the page of the
+    // screen the format was saved on (the fonts' screen factor tells its frame's width), and on
+    // no larger page than that of the screen formats are made for. On a smaller page (a small
+    // window, a zoom out, a scaled screen) they shrink with it as the fields' fonts do, so that
+    // they keep their places between the fields; on a larger one they keep the template's size.
+    double s = Zoom() * m_ctx.FmtZoom();
+    if (m_ctx.PageWidth() > 0)
+        s = std::min(s, m_ctx.PageWidth() /
+                            (store::kLayoutScreenTwips - store::kScreenFrameMarginTwips));
+    return s > 0 && s < 1 ? s : 1.0;
+}
+
 void FieldRegistry::ResetCtlCount()
 {
     UnloadAllCtl();

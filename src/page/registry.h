@@ -58,6 +58,9 @@ public:
     // width, 1 when the frame has no width yet).
     double Scale() const;
     double Zoom() const;
+    // The size of the prompt labels against the template's 9 points: the page's size against
+    // the page the format was laid out on, at most 1.
+    double CaptionScale() const;
 
     // --- control arrays
     void ResetCtlCount();

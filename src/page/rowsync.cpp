@@ -99,8 +99,10 @@ PageField *RowToCtl(FieldRegistry &reg, FlexGridModel &grid, int row, PageField 
     }
     if (kind == FieldKind::Label)
         static_cast<LabelField *>(ctl)->SetCaptionText(f.lbl);
-    if (ctl->Caption())
+    if (ctl->Caption()) {
+        ctl->Caption()->SetScale(reg.CaptionScale());
         ctl->Caption()->SetCaption(f.lbl);
+    }
     if (kind == FieldKind::Text) {
         auto *tf = static_cast<TextField *>(ctl);
         const values::KindInfo info = values::DecodeKind(f.cash.Val());

@@ -1,6 +1,7 @@
 // Shows the worksheet chooser ("sheets", of sheet.xls or the workbook named next) or the import
-// window ("inputmap") over the real main window on a fresh program folder, for looking at them
-// (not a test). Messages show in message boxes, as in the program.
+// window ("inputmap", of sheet.xlsx or the file and sheet named next) over the real main window on
+// a fresh program folder, for looking at them (not a test). Messages show in message boxes, as in
+// the program.
 #include "batch/analysewin.h"
 #include "batch/chart.h"
 #include "batch/inputmap.h"
@@ -58,8 +59,8 @@ int main(int argc, char **argv)
                 s->show();
         });
     } else {
-        batch::ImportFile = data + "/sheet.xlsx";
-        batch::ImportSheet = QStringLiteral("A");
+        batch::ImportFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : data + "/sheet.xlsx";
+        batch::ImportSheet = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("A");
         batch::ImportTarget t{&w, [&w] { return &w.fields()->Layout(); }, &w, {}};
         auto *m = new batch::InputMap(t);
         m->Form_Load();

@@ -178,6 +178,78 @@ print(json.dumps(out, ensure_ascii=False))
     }
 }
 
+// Sheets of Latin company and person names as a clerk gets them from abroad, written by Python's
+// csv module in UTF-8 without a byte-order mark: one to fifty rows under an English header, names
+// with and without accents beside ASCII words of every case (GmbH, McKinsey, iPhone, a CamelCase
+// header). Every sheet reads as written through the reader the import window uses; so do GBK
+// sheets of Chinese names under the same headers.
+TEST_F(CsvEncoding, LatinNameSheetsReadAsWritten)
+{
+    const char *script = R"(
+import csv, json, random, sys
+folder = sys.argv[1]
+rng = random.Random(5720261213)
+accented = ["Société", "Générale", "Müller", "Nestlé", "Café", "José", "Crème", "François",
+            "Zürich", "Björn", "Ångström", "Dvořák", "Łódź", "Škoda", "Gonçalves", "Peña", "Æsir",
+            "Øresund", "Straße", "Königsberg", "Hélène", "Renée", "Jiří", "Čapek",
+            "Ñandú", "Français", "Électricité", "Crédit", "Agricole", "Bücher", "São", "João",
+            "Citroën", "Hermès", "L'Oréal", "Böhm", "Grüner", "Veltliner", "Sørensen", "Müller-Lüdenscheidt"]
+ascii = ["GmbH", "McKinsey", "iPhone", "YouTube", "PetroChina", "DuPont", "McDonald", "eBay",
+         "IBM", "SAP", "AG", "S.A.", "Inc.", "Ltd", "LLC", "PayPal", "LinkedIn", "MacBook",
+         "FedEx", "Co.", "and", "Partners", "Holding", "BASF", "KPMG", "deLaval", "O'Brien",
+         "van", "der", "Berg", "iCloud", "HSBC", "JPMorgan", "Chase", "GmbH & Co. KG"]
+headers = [["PayeeName", "Amount"], ["Payee", "Amount", "Memo"], ["CompanyName", "AmountUSD"],
+           ["Name", "Betrag", "Verwendungszweck"], ["payeeName", "amount", "bankAccount"]]
+def name():
+    words = [rng.choice(accented if rng.random() < 0.5 else ascii)
+             for _ in range(rng.randint(1, 4))]
+    if not any(w in accented for w in words):
+        words.insert(rng.randint(0, len(words)), rng.choice(accented))
+    return " ".join(words)
+out = []
+for i in range(600):
+    header = rng.choice(headers)
+    rows = [header] if rng.random() < 0.8 else []
+    for _ in range(rng.randint(1, 50) - len(rows)):
+        row = [name(), "%d.%02d" % (rng.randint(1, 999999), rng.randint(0, 99))]
+        if len(header) > 2:
+            row.append(rng.choice([name(), "", "Invoice " + str(rng.randint(1, 9999))]))
+        rows.append(row)
+    if not rows:
+        rows = [[name()]]
+    with open("%s/l%d.csv" % (folder, i), "w", encoding="utf-8", newline="") as f:
+        csv.writer(f).writerows(rows)
+    out.append(["l%d.csv" % i, rows])
+names = "王李张刘陈杨黄赵吴周徐孙马朱胡陆卢谢叶莫钱毛"
+given = "伟芳娜敏静丽强磊军霞梅颖然萍路茅谢露"
+for i in range(300):
+    header = rng.choice(headers)
+    rows = [header] + [[rng.choice(names) + "".join(rng.choice(given) for _ in range(rng.randint(1, 2))),
+                        str(rng.randint(1, 99999))] + [""] * (len(header) - 2)
+                       for _ in range(rng.randint(1, 5))]
+    with open("%s/g%d.csv" % (folder, i), "w", encoding=rng.choice(["gbk", "gb18030"]),
+              newline="") as f:
+        csv.writer(f).writerows(rows)
+    out.append(["g%d.csv" % i, rows])
+print(json.dumps(out, ensure_ascii=False))
+)";
+    const QJsonArray sheets =
+        QJsonDocument::fromJson(python(QString::fromUtf8(script), {m_dir.path()}).toUtf8()).array();
+    ASSERT_EQ(sheets.size(), 900);
+    int wrong = 0;
+    for (const QJsonValue &sheet : sheets) {
+        const QString file = path(sheet.toArray().at(0).toString());
+        const CsvRecords want = JsonRecords(sheet.toArray().at(1).toArray());
+        CsvRecords got;
+        ASSERT_TRUE(batch::ReadCsvRecords(file, got));
+        if (got != want && ++wrong <= 5)
+            ADD_FAILURE() << file.toStdString() << ": " << want.front().join(u',').toStdString()
+                          << " / " << want.back().join(u',').toStdString() << " read as "
+                          << got.back().join(u',').toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 const char *kPythonCsv = R"(
 import sys, csv, json, glob
 out = []

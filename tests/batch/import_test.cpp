@@ -328,6 +328,66 @@ TEST_F(ImportTest, CsvFilesShowAsWritten)
     EXPECT_EQ(rec().messages, QStringList());
 }
 
+// Sheets of one row (CSV in GBK and UTF-8, an .xlsx) show their cells and letters as a longer
+// sheet would; an empty column keeps its letter's width; no column follows the sheet's last.
+TEST_F(ImportTest, PreviewShowsOneRowEmptyColumnsAndNoMore)
+{
+    const QString book = path(QStringLiteral("one.xlsx"));
+    python(QStringLiteral("import sys,openpyxl\n"
+                          "wb=openpyxl.Workbook(); wb.active.title='A'\n"
+                          "wb.active.append(['陆颖倩', 1234.5, '北京某某科技有限公司']); "
+                          "wb.save(sys.argv[1])\n"),
+           {book});
+    const struct
+    {
+        QString name;
+        QByteArray bytes; // empty for the workbook
+        QList<QStringList> rows;
+    } sheets[] = {
+        {"abc.csv", "abc,1\r\n", {{"abc", "1"}}},
+        {"name.csv", store::ToGbk(QStringLiteral("陆颖倩")), {{"陆颖倩"}}},
+        {"gap.csv",
+         QStringLiteral("收款人,,,金额\n张三,,,100\n李四,,,2\n").toUtf8(),
+         {{"收款人", "", "", "金额"}, {"张三", "", "", "100"}, {"李四", "", "", "2"}}},
+        {"one.xlsx", {}, {{"陆颖倩", "1234.5", "北京某某科技有限公司"}}},
+    };
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.name.toStdString());
+        batch::ImportFile = path(sheet.name);
+        batch::ImportSheet = QStringLiteral("A");
+        if (!sheet.bytes.isEmpty()) {
+            QFile out(batch::ImportFile);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(sheet.bytes);
+        }
+        QList<QStringList> shown;
+        QStringList letters, cut;
+        WhenModal<batch::InputMap>([&](batch::InputMap *m) {
+            for (int c = 1; c < m->M0->Cols(); ++c)
+                letters << m->M0->TextMatrix(0, c);
+            for (int r = 1; r <= sheet.rows.size(); ++r) {
+                QStringList cells;
+                for (int c = 1; c < m->M0->Cols(); ++c)
+                    cells << m->M0->TextMatrix(r, c);
+                shown << cells;
+            }
+            // The letters, and the rows the widths are taken from: from the second on (the
+            // first holds the headings), the only one of a sheet of one row.
+            for (int r = 0; r < m->M0->Rows(); ++r)
+                for (int c = 1; c < m->M0->Cols(); ++c)
+                    if ((r != 1 || sheet.rows.size() == 1) && !ShowsWholeText(*m->M0, r, c))
+                        cut << m->M0->TextMatrix(r, c) + "@" + QString::number(c);
+            m->Com[1]->click();
+        });
+        batch::ShowInputMap(target);
+        QStringList want{"A", "B", "C", "D"};
+        EXPECT_EQ(letters, want.mid(0, sheet.rows.front().size()));
+        EXPECT_EQ(shown, sheet.rows);
+        EXPECT_EQ(cut, QStringList());
+    }
+    EXPECT_EQ(rec().messages, QStringList());
+}
+
 // A file with nothing in it, an empty worksheet, and a workbook whose sheet unzips beyond any
 // sheet's size: a message, and the batch grid keeps the records already imported.
 // Long dates, amounts and names and the row numbers 10 to 19 show whole in the preview and the
@@ -775,3 +835,116 @@ TEST_F(ImportTest, DamagedWorkbookChangesNothing)
     EXPECT_EQ(batch::ImportSheet, QStringLiteral("A"));
     EXPECT_EQ(rec().messages, QStringList());
 }
+
+namespace {
+
+// Sheets as LibreOffice saves them, each through the batch tab and print-all to PDF: its MS-936
+// CSV (the euro as the byte 0x80) of a sheet whose dates show as m/d/yyyy, its CSV of a one-row
+// sheet (printed as the slip shown), and its .xlsx renamed .xls. Every record prints what
+// LibreOffice shows in its cells, the dates in the stub date field's form.
+TEST_F(ImportTest, LibreOfficeSavesPrintAsLibreOfficeShowsThem)
+{
+    const QString made = path(QStringLiteral("付款.xlsx"));
+    const QString one = path(QStringLiteral("单行.xlsx"));
+    python(QStringLiteral(
+               "import sys, datetime, openpyxl\n"
+               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+               "ws.append(['收款人', '小写金额', '用途', '出票日期'])\n"
+               "for row in (['Müller GmbH', 1200, '€20 手续费', datetime.date(2025, 11, 19)],\n"
+               "            ['陆颖倩', 20.5, '货款€', datetime.date(2025, 6, 13)],\n"
+               "            ['Société Générale', 5000, '€1,200.00', datetime.date(2025, 1, 2)]):\n"
+               "    ws.append(row)\n"
+               "for r in range(2, 5): ws.cell(row=r, column=4).number_format = 'm/d/yyyy'\n"
+               "wb.save(sys.argv[1])\n"
+               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+               "ws.append(['赵六', 88.8, '单行用途', datetime.date(2025, 12, 31)])\n"
+               "ws.cell(row=1, column=4).number_format = 'm/d/yyyy'\n"
+               "wb.save(sys.argv[2])\n"),
+           {made, one});
+    const QString lo = path(QStringLiteral("lo"));
+    const auto convert = [&](const QString &to, const QStringList &files) {
+        QProcess p;
+        p.start(QStringLiteral("soffice"),
+                QStringList{QStringLiteral("-env:UserInstallation=file://") +
+                                path(QStringLiteral("profile")),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
+                            QStringLiteral("--outdir"), lo} +
+                    files);
+        return p.waitForFinished(240000);
+    };
+    // 67: LibreOffice's GBK, which writes code page 936 (the euro as 0x80).
+    ASSERT_TRUE(convert(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,67"), {made, one}));
+    ASSERT_TRUE(convert(QStringLiteral("xlsx"), {made}));
+    const QString csv = lo + QStringLiteral("/付款.csv");
+    const QString oneCsv = lo + QStringLiteral("/单行.csv");
+    const QString renamed = path(QStringLiteral("付款.xls"));
+    ASSERT_TRUE(QFile::rename(lo + QStringLiteral("/付款.xlsx"), renamed));
+    QFile saved(csv);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    ASSERT_TRUE(bytes.contains("\x80\x32\x30")) << bytes.toHex().toStdString(); // "€20"
+    ASSERT_TRUE(bytes.contains("11/19/2025")) << bytes.toStdString();
+
+    w->batchTab().importTarget().openChooser = [this](const QString &) { return file; };
+    const struct
+    {
+        QString file;
+        int first, last; // the rows imported
+        QStringList printed;
+    } runs[] = {
+        {csv,
+         2,
+         4,
+         {"Müller GmbH", "€20 手续费", "2025年11月19日", "陆颖倩", "货款€", "2025年06月13日",
+          "Société Générale", "€1,200.00", "2025年01月02日"}},
+        {oneCsv, 1, 1, {"赵六", "单行用途", "2025年12月31日"}},
+        {renamed, 2, 4, {"Müller GmbH", "€20 手续费", "2025年11月19日", "Société Générale"}},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.file.toStdString());
+        file = run.file;
+        pdf = path(QFileInfo(run.file).fileName() + QStringLiteral(".pdf"));
+        rec().messages.clear();
+        if (!run.file.endsWith(QLatin1String(".csv")))
+            WhenModal<batch::Sheets>([](batch::Sheets *s) { s->Img[0]->click(); });
+        QStringList previewRow;
+        WhenModal<batch::InputMap>([&](batch::InputMap *m) {
+            for (int c = 1; c < m->M0->Cols(); ++c)
+                previewRow << m->M0->TextMatrix(run.first, c);
+            TypeSpec(m, kPayee, QStringLiteral("A"));
+            TypeSpec(m, kAmount, QStringLiteral("B"));
+            TypeSpec(m, kPurpose, QStringLiteral("C"));
+            TypeSpec(m, 1, QStringLiteral("D")); // 存根出票日期
+            m->T[0]->setText(QString::number(run.first));
+            m->T[1]->setText(QString::number(run.last));
+            m->Com[0]->click();
+        });
+        w->SST()->setCurrentIndex(1);
+        QTest::mouseClick(w->COM(10), Qt::LeftButton);
+        EXPECT_EQ(rec().messages, QStringList());
+        EXPECT_EQ(previewRow.size(), 4) << previewRow.join(u'|').toStdString();
+        ASSERT_EQ(w->MSF(1)->Rows(), 2 + run.last - run.first + 1);
+        // One record is printed as the slip shown (print-all takes two or more).
+        const int records = run.last - run.first + 1;
+        EXPECT_EQ(w->COM(1)->isEnabled(), records > 1);
+        QTest::mouseClick(w->COM(records > 1 ? 1 : 0), Qt::LeftButton);
+        EXPECT_EQ(rec().messages, QStringList());
+        const QString printed = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf})
+                        .contains(QRegularExpression(
+                            QStringLiteral("Pages:\\s+%1\\n").arg(run.last - run.first + 1))));
+        for (const QString &value : run.printed)
+            EXPECT_TRUE(printed.contains(value)) << value.toStdString() << "\n"
+                                                 << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QChar::ReplacementCharacter)) << printed.toStdString();
+        // The history holds the stub dates too.
+        const QString history =
+            RunTool(QStringLiteral("sqlite3"),
+                    {store::DataFilePath(),
+                     QStringLiteral("SELECT Con FROM 历史 WHERE CID = (SELECT ID "
+                                    "FROM Fmt WHERE Fmt='转账支票' AND LBL='存根出票日期');")});
+        EXPECT_TRUE(history.contains(run.printed[2])) << history.toStdString();
+    }
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 
 #include "batch_fixture.h"
 
+#include <QProcess>
+
 #include "store/view/grid.h"
 
 #include <QFile>
@@ -203,6 +205,27 @@ TEST_F(SheetReadTest, ColumnsPastTheSheetAreToldAndNothingIsRead)
         EXPECT_TRUE(rec().messages[0].contains(QStringLiteral("（序号1）：") + sh.lacking))
             << rec().messages[0].toStdString();
     }
+
+    // A sheet of three empty lines has no column at all, and is told so; one column is A alone.
+    const QString empty = path(QStringLiteral("empty.csv"));
+    const QString single = path(QStringLiteral("single.csv"));
+    for (const auto &[file, bytes] : {std::pair{empty, QByteArray("\r\n\r\n\r\n")},
+                                      std::pair{single, QByteArray("a\r\nb\r\nc\r\n")}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    for (const auto &[file, sheet] : {std::pair{empty, QStringLiteral("此表格没有任何列")},
+                                      std::pair{single, QStringLiteral("此表格只有A列")}}) {
+        rec().messages.clear();
+        int result = -1;
+        Import(file, ImportMaps{{QStringLiteral("B")}, {}, {}}, 1, 3, 1, &result);
+        EXPECT_EQ(result, batch::kColumnBeyondSheet);
+        EXPECT_EQ(rec().messages,
+                  QStringList{QStringLiteral("输入表格列号超界，请重新输入！\n\n") + sheet +
+                              QStringLiteral("，以下输入框的对应列号不在其中：\n“字段1”（序号1）：B"
+                                             "\n\n已导入的数据没有改动。")});
+    }
 }
 
 TEST_F(SheetReadTest, ExportedHistoryImportsBackWithoutTabs)
@@ -295,11 +318,32 @@ TEST_F(SheetReadTest, FailuresReportTheirNumbers)
         batch::ReadExcelData(g.Model(), xls, QStringLiteral("无此表"), 2, 100, maps, 1, Page()), 9);
     EXPECT_EQ(last(), QStringLiteral("输入表格名称有误，无法打开表格，请重新输入！"));
     EXPECT_EQ(g.Rows(), 2); // no records
-    const QString renamed = path(QStringLiteral("book.xls"));
-    QFile::copy(kData + "/sheet.xlsx", renamed);
-    Import(renamed, maps, 2, 100, 1, &result);
+    // A workbook is read as what its bytes are, whatever its name: an .xlsx named .xls, an .xls
+    // named .xlsx or .dat; a file that is neither is told.
+    const QList<QStringList> want = Import(xls, maps, 2, 100, 1);
+    for (const auto &[from, name] : {std::pair{kData + "/sheet.xlsx", "book.xls"},
+                                     std::pair{xls, "book.xlsx"}, std::pair{xls, "book.dat"}}) {
+        const QString renamed = path(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(from, renamed));
+        rec().messages.clear();
+        EXPECT_EQ(Import(renamed, maps, 2, 100, 1, &result), want) << name;
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(rec().messages, QStringList()) << name;
+        QStringList names;
+        EXPECT_TRUE(batch::ListSheets(renamed, names)) << name;
+        EXPECT_EQ(names, (QStringList{"A", "B", "C"})) << name;
+    }
+    const QString text = path(QStringLiteral("text.xls"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a,b\r\n1,2\r\n");
+    }
+    Import(text, maps, 2, 100, 1, &result);
     EXPECT_EQ(result, 438);
     EXPECT_EQ(last(), QStringLiteral("文件类型不对，请选择Excel文档！"));
+    QStringList noSheets;
+    EXPECT_FALSE(batch::ListSheets(text, noSheets));
     Import(xls, maps, 2, 100, 0, &result);
     EXPECT_EQ(result, 11);
     EXPECT_EQ(last(), QStringLiteral("未知错误，错误号：11　请检查输入值！"));
@@ -365,6 +409,56 @@ z.close()
 )";
 
 } // namespace
+
+// Date cells of one workbook, saved by LibreOffice as .xls and .xlsx, give one text from either
+// file and from openpyxl's original: the date alone at midnight, the date and time otherwise,
+// whatever the cell's number format shows; a time alone as a time. Single numbers, and runs of
+// them in one row, as the .xls file stores them.
+TEST_F(SheetReadTest, DateCellsReadAlikeFromXlsAndXlsx)
+{
+    const QString made = path(QStringLiteral("dates.xlsx"));
+    python(
+        QStringLiteral(
+            "import sys, datetime, openpyxl\n"
+            "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'A'\n"
+            "cells = [(datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd'),\n"
+            "         (datetime.datetime(2025, 2, 3), 'yyyy-mm-dd hh:mm:ss'),\n"
+            "         (datetime.datetime(2025, 2, 3, 13, 45), 'yyyy-mm-dd hh:mm'),\n"
+            "         (datetime.datetime(2025, 11, 19), 'm/d/yyyy'),\n"
+            "         (datetime.time(12, 0), 'h:mm'),\n"
+            "         (datetime.datetime(2024, 2, 29, 23, 59, 59), 'yyyy\"年\"m\"月\"d\"日\"'),\n"
+            "         (1234.5, '0.00')]\n"
+            "for row in range(1, 4):\n"
+            "    for col, (v, f) in enumerate(cells, 1):\n"
+            "        c = ws.cell(row=row, column=col, value=v); c.number_format = f\n"
+            "wb.save(sys.argv[1])\n"),
+        {made});
+    QProcess lo;
+    for (const char *to : {"xls:MS Excel 97", "xlsx"}) {
+        lo.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QString::fromLatin1(to), QStringLiteral("--outdir"), path(QStringLiteral("lo")),
+                  made});
+        ASSERT_TRUE(lo.waitForFinished(240000));
+    }
+    const QStringList want{
+        "2025-02-03 13:45:00", "2025-02-03", "2025-02-03 13:45:00", "2025-11-19", "12:00:00",
+        "2024-02-29 23:59:59", "1234.5"};
+    const ImportMaps maps{{"A", "B", "C", "D", "E", "F", "G"}, {}, {}};
+    for (const QString &f :
+         {made, path(QStringLiteral("lo/dates.xls")), path(QStringLiteral("lo/dates.xlsx"))}) {
+        SCOPED_TRACE(f.toStdString());
+        ASSERT_TRUE(QFile::exists(f));
+        int result = -1;
+        const QList<QStringList> g = Import(f, maps, 1, 3, 1, &result);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(g.size(), 2 + 3);
+        for (int r = 2; r < 5; ++r)
+            EXPECT_EQ(g[r].mid(1), want);
+    }
+    EXPECT_EQ(rec().messages, QStringList());
+}
 
 TEST_F(SheetReadTest, WorkbookFormsOfOtherPrograms)
 {

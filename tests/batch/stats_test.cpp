@@ -20,17 +20,20 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -272,6 +275,48 @@ TEST_F(StatsTest, ManyJobsFillTheWorkTableWhole)
                                   "SELECT count(*), sum(Sm), count(DISTINCT DT) FROM TEMP_Ana;"
                                   "SELECT count(*) FROM TEMP_Ana WHERE DT = '2024-02-28';"}),
               QStringLiteral("249|3874.5|32\n8\n"));
+}
+
+// A thousand random amounts of two decimals, up to a hundred thousand, in the amount group, all
+// in one month beside the sample's: every month's sum is the exact decimal sum of its amounts, as
+// a clerk adds them up. (Added as binary fractions, these amounts give 66036631.8600001.)
+TEST_F(StatsTest, MonthSumsAreExactToTheCent)
+{
+    QRandomGenerator rng(4);
+    // The sample's own jobs: 1,234.50 + 100 and 10 in January, 5 in March.
+    std::map<int, qint64> cents{{1, 133450 + 1000}, {2, 0}, {3, 500}};
+    {
+        store::Transaction tx;
+        for (int job = 0; job < 1000; ++job) {
+            QMap<QString, QString> values{
+                {"出票日期", QStringLiteral("2024-02-%1").arg(rng.bounded(1, 29))}};
+            // The second field of the group in a third of the jobs.
+            const int fields = rng.bounded(3) == 0 ? 2 : 1;
+            for (int k = 1; k <= fields; ++k) {
+                const qint64 c = rng.bounded(1, 10000000);
+                values.insert(
+                    QStringLiteral("金额_%1").arg(k),
+                    QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')));
+                cents[2] += c;
+            }
+            statsample::Print(ids, values);
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+    Choose(0, QStringLiteral("金额_XX"));
+    Run();
+    EXPECT_EQ(rec().messages, QStringList());
+    QStringList want;
+    for (const auto &[month, c] : cents) {
+        QString sum = QString::number(c / 100);
+        if (c % 100)
+            sum += QStringLiteral(".%1").arg(c % 100, 2, 10, QLatin1Char('0'));
+        if (sum.endsWith(u'0') && sum.contains(u'.'))
+            sum.chop(1);
+        want << QStringLiteral("2024-%1=").arg(month, 2, 10, QLatin1Char('0')) + sum;
+    }
+    EXPECT_EQ(Months(), want);
+    EXPECT_EQ(want[1], QStringLiteral("2024-02=66036631.86"));
 }
 
 TEST_F(StatsTest, ExportsAndSplitter)

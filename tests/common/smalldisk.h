@@ -12,14 +12,17 @@
 class SmallDisk
 {
 public:
-    explicit SmallDisk(const QString &path, const QString &size = QStringLiteral("512k"))
+    // readOnly: a disk that takes no writes at all.
+    explicit SmallDisk(const QString &path, const QString &size = QStringLiteral("512k"),
+                       bool readOnly = false)
         : m_path(path)
     {
         QDir().mkpath(path);
         if (::geteuid() == 0)
-            m_mounted =
-                QProcess::execute(QStringLiteral("mount"),
-                                  {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", path}) == 0;
+            m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                          {"-t", "tmpfs", "-o",
+                                           (readOnly ? "ro,size=" : "size=") + size, "tmpfs",
+                                           path}) == 0;
     }
     ~SmallDisk()
     {

@@ -3,6 +3,7 @@
 // starts, then fresh starts. No process is killed: a cut-off is the executor stopped there.
 
 #include "store_fixture.h"
+#include "../common/smalldisk.h"
 
 #include "store/db/dbcheck.h"
 #include "store/db/startrepair.h"
@@ -11,9 +12,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -265,6 +266,38 @@ struct Material
     QByteArray backup = Committed(base, {"DELETE FROM 历史 WHERE ID > 400"});
     std::pair<QByteArray, QByteArray> backupCrash = Crashed(backup, {kGrow});
     std::pair<QByteArray, QByteArray> backupCut = CommitCut(backup, {kGrow});
+    // A program file; the clerk's backup of it, two commits on; and a third copy of it, one
+    // commit on (a change to a field and its index), killed while it wrote: its journal's page 1
+    // is at the backup's change count less one. Played into the backup, the journal leaves the
+    // field changed and its index not, so the check fails; every page of the program file is
+    // one of the backup's or one the journal holds.
+    QByteArray ancestor = Committed(base, {"CREATE TABLE 参数(ID INTEGER PRIMARY KEY, Var TEXT, Con TEXT)",
+                                           "CREATE INDEX fmt_x ON Fmt(X)"});
+    QByteArray ancestorsBackup = Committed(ancestor, {"INSERT INTO 参数 VALUES(1, '甲', '1')",
+                                                      "INSERT INTO 参数 VALUES(2, '乙', '2')"});
+    std::pair<QByteArray, QByteArray> ancestorsCousinCrash =
+        Crashed(Committed(ancestor, {"UPDATE Fmt SET X = X + 1000 WHERE ID = 40"}),
+                {"PRAGMA user_version = 5", "INSERT INTO 参数 VALUES(9, '丙', '9')",
+                 "UPDATE Fmt SET LBL = LBL || '改' WHERE ID = 40", kGrow});
+    // A copy of 1024-byte pages that ends in half a 4096-byte page, beside a journal of 4096-byte
+    // pages, and what SQLite's play of it leaves.
+    QByteArray halfPage = [this] {
+        QByteArray db = small;
+        for (int i = 0; db.size() % 4096 != 2048 && i < 64; ++i)
+            db = Committed(db, {QStringLiteral("INSERT INTO Fmt VALUES(%1, 0, 0, hex(randomblob(300)))").arg(1000 + i)});
+        return db;
+    }();
+    QByteArray halfPagePlayed = [this] {
+        const QString path = ScratchRoot() + "/halfpage.db";
+        Put(path, halfPage);
+        Put(path + "-journal", ownCut.second);
+        {
+            Conn c(path);
+            c.Rows("SELECT count(*) FROM sqlite_master");
+        }
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        return FileBytes(path);
+    }();
 };
 
 const Material &M()
@@ -845,6 +878,8 @@ TEST(StartRepair, DecisionOverEveryStateAStartCanFind)
         QList<Owner> owners;
         Step step;
         std::optional<bool> held = std::nullopt;
+        std::optional<bool> placed = std::nullopt;     // the folder keeps a file found in place
+        std::optional<bool> placedHeld = std::nullopt; // one of them is the file now
     };
     using S = Stage;
     using F = FileIs;
@@ -860,7 +895,7 @@ TEST(StartRepair, DecisionOverEveryStateAStartCanFind)
         {{}, {}, {}, {}, Step::Drop, false},
         // Copied: nothing has opened the file yet.
         {{S::Copied}, {F::Missing}, {}, {}, Step::KeepMissing},
-        {{S::Copied}, {F::OfThePlay, F::Other}, {}, {}, Step::KeepOther},
+        {{S::Copied}, {F::OfThePlay, F::PartPlayed, F::Other}, {}, {}, Step::KeepOther},
         {{S::Copied}, {F::AsCopied}, {B::Kept}, {O::Foreign}, Step::RemoveJournals},
         {{S::Copied}, {F::AsCopied}, {B::Kept}, {O::Own, O::Unknown}, Step::MarkPlaying},
         {{S::Copied}, {F::AsCopied}, {B::None}, {O::Own}, Step::RestoreJournals},
@@ -872,61 +907,76 @@ TEST(StartRepair, DecisionOverEveryStateAStartCanFind)
         {opened, {F::AsCopied}, {B::Kept}, {O::Foreign}, Step::RemoveJournals},
         {opened, {F::AsCopied}, {B::None}, {O::Foreign}, Step::KeepUnusedForeign},
         {opened, {F::AsCopied}, {B::Other}, {O::Foreign}, Step::KeepUnusedReplaced},
-        // Opened: a file gone or another in place stays as it is.
+        // Opened: a file gone or another in place stays as it is (the ancestor of the copy, not
+        // what the play makes, at every stage); once the play has finished, a part of one too.
         {opened, {F::Missing}, {}, {}, Step::KeepMissing},
         {opened, {F::Other}, {}, {}, Step::KeepOther},
+        {{S::Checking, S::Passed}, {F::PartPlayed}, {}, {}, Step::KeepOther},
         // Another journal beside the file.
         {{S::Playing}, {F::AsCopied}, {B::Other}, {O::Own}, Step::MoveStrayAside},
         {{S::Playing}, {F::AsCopied}, {B::Other}, {O::Unknown}, Step::KeepUnusedReplaced},
         {opened, {}, {B::Other}, {}, Step::MoveStrayAside},
         // A play of another's journal (an earlier version's) is undone.
-        {opened, {F::OfThePlay}, {}, {O::Foreign}, Step::MarkPuttingBack},
-        // Playing: the play goes on from the kept journals, put back when they went.
+        {opened, {F::OfThePlay, F::PartPlayed}, {}, {O::Foreign}, Step::MarkPuttingBack},
+        // Playing: a play cut off (or a file that looks so) is kept before the play goes on.
+        {{S::Playing}, {F::PartPlayed}, {}, {}, Step::KeepInPlace, std::nullopt, std::nullopt, false},
+        // The play goes on from the kept journals, put back when they went.
         {{S::Playing}, {}, {B::None}, {}, Step::RestoreJournals},
         {{S::Playing}, {}, {B::Kept}, {}, Step::Play},
         // Checked or checking with the kept journals beside again: played again.
         {{S::Checking, S::Passed}, {}, {B::Kept}, {}, Step::MarkPlaying},
         {{S::Checking}, {}, {B::None}, {}, Step::Check},
-        // Passed: the folder goes when the file is as copied or the journal was its own.
-        {{S::Passed}, {F::AsCopied}, {B::None}, {}, Step::Drop},
-        {{S::Passed}, {F::OfThePlay}, {B::None}, {O::Own}, Step::Drop},
-        {{S::Passed}, {F::OfThePlay}, {B::None}, {O::Unknown}, Step::KeepPlayed},
+        // Passed: the folder goes when the file is as copied or the journal was its own, and it
+        // keeps no file found in place.
+        {{S::Passed}, {F::AsCopied}, {B::None}, {}, Step::Drop, std::nullopt, false},
+        {{S::Passed}, {F::OfThePlay}, {B::None}, {O::Own}, Step::Drop, std::nullopt, false},
+        {{S::Passed}, {F::AsCopied, F::OfThePlay}, {B::None}, {}, Step::KeepPlayed},
         // Putting back.
         {{S::PuttingBack}, {F::Other}, {}, {}, Step::KeepOther},
         {{S::PuttingBack}, {}, {B::Other}, {}, Step::MoveStrayAside},
-        {{S::PuttingBack}, {F::Missing, F::OfThePlay}, {}, {}, Step::PutBack},
+        // A file that only looks like the play is kept before the copy goes over it.
+        {{S::PuttingBack}, {F::PartPlayed}, {}, {}, Step::KeepInPlace, std::nullopt, std::nullopt, false},
+        {{S::PuttingBack}, {F::Missing, F::OfThePlay, F::PartPlayed}, {}, {}, Step::PutBack},
         {{S::PuttingBack}, {F::AsCopied}, {B::Kept}, {}, Step::RemoveJournals},
         {{S::PuttingBack}, {F::AsCopied}, {B::None}, {}, Step::KeepPutBack},
     };
     auto fits = [](const auto &column, const auto &value) { return column.isEmpty() || column.contains(value); };
     QList<int> used(std::size(rows), 0);
     int states = 0;
+    const std::pair<bool, bool> placements[] = {{false, false}, {true, false}, {true, true}};
     for (S stage : {S::None, S::Copied, S::Playing, S::Checking, S::Passed, S::PuttingBack})
-        for (F file : {F::Missing, F::AsCopied, F::OfThePlay, F::Other})
+        for (F file : {F::Missing, F::AsCopied, F::OfThePlay, F::PartPlayed, F::Other})
             for (B beside : {B::None, B::Kept, B::Other})
                 for (O owner : {O::Own, O::Foreign, O::Unknown})
-                    for (bool held : {true, false}) {
-                        Found f;
-                        f.stage = stage;
-                        f.file = file;
-                        f.filePresent = file != F::Missing;
-                        f.beside = beside;
-                        f.owner = owner;
-                        f.copyHeld = held;
-                        ++states;
-                        const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const Row &r) {
-                            return fits(r.stages, stage) && fits(r.files, file) && fits(r.besides, beside) &&
-                                   fits(r.owners, owner) && (stage == S::None || r.held.value_or(held) == held);
-                        });
-                        ASSERT_NE(row, std::end(rows))
-                            << int(stage) << " " << int(file) << " " << int(beside) << " " << int(owner) << " " << held;
-                        ++used[row - std::begin(rows)];
-                        EXPECT_EQ(StepName(Decide(f)), std::string(StepName(row->step)))
-                            << "stage " << int(stage) << ", file " << int(file) << ", beside " << int(beside)
-                            << ", owner " << int(owner) << ", copy held " << held << " (row "
-                            << row - std::begin(rows) << ")";
-                    }
-    EXPECT_EQ(states, 6 * 4 * 3 * 3 * 2);
+                    for (bool held : {true, false})
+                        for (const auto &[placed, placedHeld] : placements) {
+                            Found f;
+                            f.stage = stage;
+                            f.file = file;
+                            f.filePresent = file != F::Missing;
+                            f.beside = beside;
+                            f.owner = owner;
+                            f.copyHeld = held;
+                            if (placed)
+                                f.placedFiles << "原处的DATA.mdb";
+                            f.placedHeld = placedHeld;
+                            ++states;
+                            const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const Row &r) {
+                                return fits(r.stages, stage) && fits(r.files, file) && fits(r.besides, beside) &&
+                                       fits(r.owners, owner) &&
+                                       (stage == S::None || (r.held.value_or(held) == held &&
+                                                             r.placed.value_or(placed) == placed &&
+                                                             r.placedHeld.value_or(placedHeld) == placedHeld));
+                            });
+                            ASSERT_NE(row, std::end(rows)) << int(stage) << " " << int(file) << " " << int(beside)
+                                                           << " " << int(owner) << " " << held;
+                            ++used[row - std::begin(rows)];
+                            EXPECT_EQ(StepName(Decide(f)), std::string(StepName(row->step)))
+                                << "stage " << int(stage) << ", file " << int(file) << ", beside " << int(beside)
+                                << ", owner " << int(owner) << ", copy held " << held << ", placed " << placed
+                                << ", placed held " << placedHeld << " (row " << row - std::begin(rows) << ")";
+                        }
+    EXPECT_EQ(states, 6 * 5 * 3 * 3 * 2 * 3);
     for (qsizetype r = 0; r < used.size(); ++r)
         EXPECT_GT(used[r], 0) << "row " << r << " decides nothing";
 }
@@ -947,10 +997,11 @@ qint64 BytesRead()
 
 } // namespace
 
-// Each file is read once a start: setting aside reads the file (and digests its pages as they
-// pass); a later start compares the file with the record made then, not with the copy. (The
-// full check is left out here: it reads the file on its own account.)
-TEST(StartRepair, EachFileIsReadOnceAStart)
+// Each file is read about twice a start: setting aside reads the file (and digests its pages as
+// they pass), and the file the play left is read once to record it; a later start compares the
+// file with the records made then, not with the copy. (The full check is left out here: it reads
+// the file on its own account.)
+TEST(StartRepair, EachFileIsReadAboutTwiceAStart)
 {
     if (BytesRead() < 0)
         GTEST_SKIP() << "no /proc/self/io here";
@@ -961,7 +1012,7 @@ TEST(StartRepair, EachFileIsReadOnceAStart)
     const QTemporaryDir dir(TempTemplate());
     const QString path = dir.path() + "/DATA.mdb";
     const Place place{path, path, dir.path() + "/Temp", [](const QString &, QString *) { return true; }};
-    const qint64 budget = file.size() * 5 / 4 + 6 * journal.size();
+    const qint64 budget = file.size() * 9 / 4 + 6 * journal.size();
     for (const int cut : {-1, 1}) {
         SCOPED_TRACE(cut < 0 ? "one start" : "a start after one cut off once it set the file aside");
         QDir(dir.path() + "/Temp").removeRecursively();
@@ -1030,13 +1081,9 @@ TEST(StartRepair, SetAsideOnAFullDiskSaysWhy)
     const QTemporaryDir dir(TempTemplate());
     const QString temp = dir.path() + "/Temp";
     QDir().mkpath(temp);
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", temp}) != 0)
+    const SmallDisk disk(temp, "64k");
+    if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount
-    {
-        QString dir;
-        ~Unmount() { QProcess::execute("umount", {dir}); }
-    } unmount{temp};
     const QString path = dir.path() + "/DATA.mdb";
     Put(path, M().ownCrash.first);
     Put(path + "-journal", M().ownCrash.second);
@@ -1049,4 +1096,309 @@ TEST(StartRepair, SetAsideOnAFullDiskSaysWhy)
     EXPECT_EQ(FileBytes(path), M().ownCrash.first);
     EXPECT_EQ(FileBytes(path + "-journal"), M().ownCrash.second);
     EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// The file in place judged at each stage, literally: the ancestor of the copy is no play of the
+// journal (its pages are the copy's or the journal's, but not each journal page in its place at
+// the size the play gives), and the file an earlier version's play left beside a copy that ends
+// in a short page is that play. Then the starts: both the clerk's files are kept byte for byte.
+TEST(StartRepair, FileInPlaceAtEachStageThenTheStarts)
+{
+    ASSERT_EQ(M().halfPage.size() % 4096, 2048);
+    ASSERT_EQ(M().halfPagePlayed.size() % 4096, 0);
+    struct Row
+    {
+        const char *name;
+        std::function<QByteArray()> copy;    // set aside with the journal
+        std::function<QByteArray()> journal;
+        const char *mark;                    // the stage an earlier start left (null: the steps)
+        int stopAfter;                       // else the steps a start made before it was cut off
+        bool playedByHand;                   // then SQLite's play, its outcome not recorded
+        std::function<QByteArray()> inPlace; // what the clerk puts in place then (null: nothing)
+        FileIs file;
+        Step step;
+    };
+    auto backup = [] { return M().ancestorsBackup; };
+    auto cousin = [] { return M().ancestorsCousinCrash.second; };
+    auto ancestor = [] { return M().ancestor; };
+    const Row rows[] = {
+        {"the ancestor, playing", backup, cousin, nullptr, 2, true, ancestor, FileIs::PartPlayed, Step::KeepInPlace},
+        {"the ancestor, checking", backup, cousin, nullptr, 3, false, ancestor, FileIs::PartPlayed, Step::KeepOther},
+        {"the ancestor, putting back", backup, cousin, nullptr, 4, false, ancestor, FileIs::PartPlayed,
+         Step::KeepInPlace},
+        {"the play, playing", backup, cousin, nullptr, 2, true, nullptr, FileIs::OfThePlay, Step::RestoreJournals},
+        {"the play, checking", backup, cousin, nullptr, 3, false, nullptr, FileIs::OfThePlay, Step::Check},
+        {"the play, putting back", backup, cousin, nullptr, 4, false, nullptr, FileIs::OfThePlay, Step::PutBack},
+        {"an earlier version's play over a copy ending in half a page, checking", [] { return M().halfPage; },
+         [] { return M().ownCut.second; }, "checking\n", 0, false, [] { return M().halfPagePlayed; },
+         FileIs::OfThePlay, Step::MarkPuttingBack},
+        {"an earlier version's play over a copy ending in half a page, putting back", [] { return M().halfPage; },
+         [] { return M().ownCut.second; }, "put back\n", 0, false, [] { return M().halfPagePlayed; },
+         FileIs::OfThePlay, Step::PutBack},
+    };
+    Put(ScratchRoot() + "/backup-state.db", M().ancestorsBackup);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Folder f;
+        Put(f.File(), row.copy());
+        Put(f.Journal(), row.journal());
+        if (row.mark) {
+            const QString dir = f.Temp() + "/启动前的数据库-20250101-080000";
+            QDir().mkpath(dir);
+            Put(dir + "/DATA.mdb", row.copy());
+            Put(dir + "/DATA.mdb-journal.未使用", row.journal());
+            Put(dir + "/.undecided", row.mark);
+            QFile::remove(f.Journal());
+        } else {
+            ASSERT_TRUE(f.Start(row.stopAfter)) << f.Problems().join('\n').toStdString();
+            if (row.playedByHand) {
+                Conn c(f.File());
+                c.Rows("SELECT count(*) FROM sqlite_master");
+            }
+        }
+        if (row.inPlace)
+            Put(f.File(), row.inPlace());
+        const QByteArray placed = FileBytes(f.File());
+        Repairer r({f.File(), f.File(), f.Temp(), [](const QString &p, QString *why) {
+                        return CheckDatabaseFile(p, why);
+                    }});
+        r.Tidy();
+        const Found found = r.Look();
+        EXPECT_EQ(int(found.file), int(row.file));
+        // (The journal is the backup's own as far as its page 1 tells.)
+        if (!row.mark)
+            EXPECT_EQ(int(found.owner), int(Owner::Own));
+        EXPECT_EQ(StepName(Decide(found)), std::string(StepName(row.step)));
+        // The starts to the end: the copy and the file the clerk placed are each somewhere under
+        // the program folder, byte for byte, and named.
+        ASSERT_TRUE(f.Start()) << f.Problems().join('\n').toStdString();
+        ASSERT_TRUE(f.Start()) << f.Problems().join('\n').toStdString();
+        QList<QByteArray> held{FileBytes(f.File())};
+        for (const QString &dir : f.Folders())
+            for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files))
+                held << FileBytes(fi.absoluteFilePath());
+        if (row.file != FileIs::OfThePlay)
+            EXPECT_TRUE(held.contains(placed)) << "the file the clerk placed is lost";
+        // (The copy of a file killed while it wrote is kept with its own journal played; one the
+        // play of its own journal passed is dropped.)
+        if (row.mark)
+            EXPECT_TRUE(held.contains(row.copy())) << "the copy is lost";
+        else if (row.file != FileIs::OfThePlay)
+            EXPECT_TRUE(f.HeldContents().contains(Content(ScratchRoot() + "/backup-state.db")))
+                << "the copy is lost";
+        const QString told = f.Told().join('\n');
+        for (const QString &dir : f.Folders())
+            for (const QFileInfo &fi : QDir(dir).entryInfoList({"原处的*"}, QDir::Files))
+                EXPECT_TRUE(told.contains(fi.absoluteFilePath())) << told.toStdString();
+        if (row.file == FileIs::OfThePlay && QString(row.name).contains("half a page"))
+            EXPECT_EQ(FileBytes(f.File()), M().halfPage) << told.toStdString();
+    }
+}
+
+// What a start says comes from what happened: the folder that could not be made and the
+// system's reason for that very failure; a journal told as used from the stage that shows it was
+// played; a new database file promised only until it is made.
+TEST(StartRepair, WordsComeFromWhatHappened)
+{
+    {
+        SCOPED_TRACE("a file named Temp");
+        Folder f;
+        QDir(f.Temp()).removeRecursively();
+        Put(f.Temp(), "not a folder");
+        Put(f.File(), M().ownCrash.first);
+        Put(f.Journal(), M().ownCrash.second);
+        EXPECT_FALSE(f.Start());
+        const QString said = f.Problems().join('\n');
+        EXPECT_TRUE(said.contains("“" + f.Temp() + "”是一个文件")) << said.toStdString();
+        EXPECT_FALSE(said.contains("File exists")) << said.toStdString();
+        EXPECT_EQ(FileBytes(f.Journal()), M().ownCrash.second);
+    }
+    {
+        SCOPED_TRACE("journals without their file, told again once the file is made");
+        Folder f;
+        Put(f.Journal(), M().newerCrash.second);
+        Repairer r({f.File(), f.File(), f.Temp(), [](const QString &, QString *) { return true; }});
+        Problem problem;
+        ASSERT_TRUE(r.Run(&problem));
+        ASSERT_EQ(r.Untold().size(), 1);
+        const QString text = r.Untold()[0].second;
+        EXPECT_TRUE(TextNow(text, f.File()).contains("程序将建立新的数据库文件")) << text.toStdString();
+        Put(f.File(), M().restored);
+        EXPECT_FALSE(TextNow(text, f.File()).contains("将建立")) << TextNow(text, f.File()).toStdString();
+        EXPECT_TRUE(TextNow(text, f.File()).contains("程序已建立了新的数据库文件"));
+    }
+    {
+        // A start cut off once the failed play was being put back, then another file in place:
+        // the journal is told as used.
+        SCOPED_TRACE("a played journal");
+        Folder f;
+        Put(f.File(), M().ancestorsBackup);
+        Put(f.Journal(), M().ancestorsCousinCrash.second);
+        ASSERT_TRUE(f.Start(4));
+        ASSERT_EQ(f.LastSteps().value(3), "check");
+        Put(f.File(), M().backup);
+        ASSERT_TRUE(f.Start());
+        ASSERT_EQ(f.Told().size(), 1);
+        EXPECT_TRUE(f.Told()[0].contains("曾用来恢复")) << f.Told()[0].toStdString();
+        EXPECT_FALSE(f.Told()[0].contains("没有使用")) << f.Told()[0].toStdString();
+        EXPECT_EQ(FileBytes(f.File()), M().backup);
+    }
+    {
+        SCOPED_TRACE("Temp on a read-only disk");
+        const QTemporaryDir dir(TempTemplate());
+        const QString temp = dir.path() + "/Temp";
+        QDir().mkpath(temp);
+        const SmallDisk disk(temp, "64k", true);
+        if (!disk.mounted())
+            GTEST_SKIP() << "cannot mount a small tmpfs here (the rest ran)";
+        const QString path = dir.path() + "/DATA.mdb";
+        Put(path + "-journal", M().newerCrash.second);
+        Repairer r({path, path, temp, [](const QString &, QString *) { return true; }});
+        Problem problem;
+        EXPECT_FALSE(r.Run(&problem));
+        EXPECT_TRUE(problem.what.contains("磁盘是只读的")) << problem.what.toStdString();
+        EXPECT_FALSE(problem.what.contains("文件夹不存在")) << problem.what.toStdString();
+        EXPECT_TRUE(problem.what.contains(temp + "/.启动前的数据库-")) << problem.what.toStdString();
+    }
+}
+
+namespace {
+
+// Every file under the folder, by its bytes (the file in place, each copy, each file kept).
+QList<QByteArray> HeldBytes(const Folder &f)
+{
+    QList<QByteArray> held;
+    if (QFileInfo::exists(f.File()))
+        held << FileBytes(f.File());
+    QDirIterator it(f.Temp(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        held << FileBytes(it.next());
+    return held;
+}
+
+// The stage a folder's mark records, when it shows the journal was played.
+bool MarkShowsPlayed(const QString &dir, const QString &journalBeside)
+{
+    const QByteArray mark = FileBytes(dir + "/.undecided");
+    return mark.startsWith("checking") || mark.startsWith("passed") || mark.startsWith("put back") ||
+           (mark.startsWith("playing") && !QFileInfo::exists(journalBeside));
+}
+
+} // namespace
+
+// Random sequences of starts cut off after any step (or once SQLite's play is done, before its
+// outcome is recorded), each followed by something the clerk does, then two whole starts. Every
+// file the clerk placed and every copy set aside is found byte for byte under the program
+// folder, every copy opens clean where it lies, and every folder is named once in words true of
+// what it holds.
+TEST(StartRepair, RandomCutsAndClerksKeepEveryFile)
+{
+    struct Scenario
+    {
+        const char *name;
+        std::function<QByteArray()> copy;
+        std::function<QByteArray()> journal;
+        const char *journalName;
+        std::function<QByteArray()> ancestor;
+    };
+    const Scenario scenarios[] = {
+        {"a journal whose play fails the check", [] { return M().ancestorsBackup; },
+         [] { return M().ancestorsCousinCrash.second; }, "-journal", [] { return M().ancestor; }},
+        {"a write-ahead log", [] { return M().restored; }, [] { return M().wal; }, "-wal",
+         [] { return M().base; }},
+        {"a journal of a newer state", [] { return M().restored; }, [] { return M().newerCut.second; },
+         "-journal", [] { return M().base; }},
+    };
+    const QStringList actions{"nothing", "another file", "an ancestor of the copy", "the same copy again",
+                              "the journal deleted"};
+    QRandomGenerator random(59);
+    int sequences = 0;
+    for (int n = 0; n < 200; ++n) {
+        const Scenario &s = scenarios[random.bounded(int(std::size(scenarios)))];
+        QStringList story{s.name};
+        Folder f;
+        Put(f.File(), s.copy());
+        Put(f.File() + s.journalName, s.journal());
+        QList<QByteArray> must{s.copy()};
+        QSet<QString> played;
+        const int rounds = 1 + random.bounded(3);
+        for (int round = 0; round < rounds; ++round) {
+            const int cut = random.bounded(8);
+            ASSERT_TRUE(f.Start(cut)) << f.Problems().join('\n').toStdString();
+            story << QStringLiteral("cut off after %1 steps (%2)").arg(cut).arg(f.LastSteps().join(", "));
+            if (random.bounded(3) == 0 && QFileInfo::exists(f.File() + s.journalName)) {
+                for (const QString &dir : f.Folders())
+                    if (FileBytes(dir + "/.undecided").startsWith("playing")) {
+                        Conn c(f.File());
+                        c.Rows("SELECT count(*) FROM sqlite_master");
+                        if (QString(s.journalName) == "-wal")
+                            c.Exec("PRAGMA journal_mode=DELETE");
+                        story << "SQLite's play done";
+                    }
+            }
+            for (const QString &dir : f.Folders())
+                if (MarkShowsPlayed(dir, f.File() + s.journalName))
+                    played << dir;
+            const QString action = actions[random.bounded(int(actions.size()))];
+            story << action;
+            // What the clerk overwrites or deletes in the file's place is the clerk's to give up,
+            // unless a copy holds it.
+            if (action != "nothing" && action != "the journal deleted" && QFileInfo::exists(f.File())) {
+                const QByteArray there = FileBytes(f.File());
+                QList<QByteArray> elsewhere = HeldBytes(f);
+                elsewhere.removeOne(there);
+                if (!elsewhere.contains(there))
+                    must.removeAll(there);
+            }
+            if (action == "another file")
+                Put(f.File(), M().backup);
+            else if (action == "an ancestor of the copy")
+                Put(f.File(), s.ancestor());
+            else if (action == "the same copy again")
+                Put(f.File(), s.copy());
+            else if (action == "the journal deleted")
+                QFile::remove(f.File() + s.journalName);
+            if (action != "nothing" && action != "the journal deleted")
+                must << FileBytes(f.File());
+        }
+        for (int start = 0; start < 2; ++start)
+            ASSERT_TRUE(f.Start()) << f.Problems().join('\n').toStdString();
+        SCOPED_TRACE(story.join("; ").toStdString());
+        ++sequences;
+        const QList<QByteArray> held = HeldBytes(f);
+        for (const QByteArray &m : std::as_const(must))
+            EXPECT_TRUE(held.contains(m)) << "a file the clerk placed, or a copy set aside, is lost";
+        EXPECT_TRUE(f.LastSteps().isEmpty()) << f.LastSteps().join(", ").toStdString();
+        const QString told = f.Told().join('\n');
+        for (const QString &dir : f.Folders()) {
+            const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_FALSE(files.contains(".undecided")) << dir.toStdString();
+            const QString quoted = "“" + dir + "”";
+            EXPECT_EQ(told.count(quoted), 1) << dir.toStdString() << "\n" << told.toStdString();
+            QString text;
+            for (const QString &t : f.Told())
+                if (t.contains(quoted))
+                    text = t;
+            if (files.contains("DATA.mdb"))
+                EXPECT_FALSE(Folder::OpenedWhereItLies(dir).isEmpty()) << "the copy does not open clean";
+            for (const QString &file : files) {
+                EXPECT_FALSE(file.endsWith("-journal") || file.endsWith("-wal")) << file.toStdString();
+                if (file.startsWith("原处的")) {
+                    EXPECT_TRUE(text.contains("“" + dir + "/" + file + "”")) << text.toStdString();
+                    const QString alone = ScratchRoot() + "/placed.db";
+                    Put(alone, FileBytes(dir + "/" + file));
+                    EXPECT_FALSE(Content(alone).isEmpty()) << "a kept file does not open clean";
+                }
+                if (file.endsWith(".已使用"))
+                    EXPECT_TRUE(text.contains("用来恢复") || text.contains("用它恢复")) << text.toStdString();
+                if (file.endsWith(".未使用"))
+                    EXPECT_TRUE(text.contains("没有使用")) << text.toStdString();
+            }
+            if (played.contains(dir))
+                EXPECT_FALSE(text.contains("没有使用")) << "a played journal told as unused: " << text.toStdString();
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    EXPECT_EQ(sequences, 200);
 }

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "../common/smalldisk.h"
 
 #include "store/db/db.h"
 #include "store/db/params.h"
@@ -1021,6 +1022,20 @@ TEST(Program, StartEndedWhileItsMessageShowsTellsItAgain)
     EXPECT_EQ(RowsDigest(run.DataFile()), rows);
 }
 
+namespace {
+
+// A backup of the program's file that another tool vacuumed to 1024-byte pages, in the user's
+// folder.
+QString VacuumedBackup(const RunFolders &run)
+{
+    const QString backupFile = run.User() + "/backup.mdb";
+    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
+    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    return backupFile;
+}
+
+} // namespace
+
 // A backup another tool vacuumed to 1024-byte pages, put in place beside the 4096-byte-page
 // journal of a write killed at the change count before the backup's: the journal is another
 // file's, and it is not played. A folder that an earlier start left once it had played such a
@@ -1029,9 +1044,7 @@ TEST(Program, JournalOfAnotherPageSizeIsNotPlayedAndItsPlayIsUndone)
 {
     RunFolders run;
     MakeFolderWithHistory(run, 3000);
-    const QString backupFile = run.User() + "/backup.mdb";
-    WriteFile(backupFile, storetest::FileBytes(run.DataFile()));
-    Sqlite3(backupFile, "PRAGMA page_size=1024; VACUUM");
+    const QString backupFile = VacuumedBackup(run);
     ASSERT_EQ(Sqlite3(backupFile, "PRAGMA page_size"), "1024");
     const QByteArray backup = storetest::FileBytes(backupFile);
     const QString backupRows = RowsDigest(backupFile);
@@ -1238,4 +1251,240 @@ TEST(Startup, DamagedDatabaseMessageNamesTheBackupWithItsDate)
     EXPECT_TRUE(lines[2].startsWith("（详细信息：")) << message.toStdString();
     EXPECT_TRUE(lines[3].contains(home.Home() + "/backup.mdb")) << message.toStdString();
     EXPECT_TRUE(lines[3].contains("2024年3月5日 14:07")) << message.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start cut off in its repair, then a file the clerk puts in place: nothing is overwritten
+// or dropped that the start cannot prove its own.
+
+namespace {
+
+// A writer killed in the middle of a transaction of the statements (SQLite's own client with a
+// page cache so small that the change spills into the file before its commit).
+void KillDuringStatements(const QString &db, const QStringList &statements)
+{
+    QProcess py;
+    py.start("python3", QStringList{"-c", "import os, sqlite3, sys\n"
+                                          "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                          "c.execute('PRAGMA cache_size=5')\n"
+                                          "c.execute('BEGIN')\n"
+                                          "for s in sys.argv[2:]:\n"
+                                          "    c.execute(s)\n"
+                                          "os._exit(0)\n",
+                                    db} + statements);
+    ASSERT_TRUE(py.waitForFinished(kWait));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    ASSERT_GT(QFileInfo(db + "-journal").size(), 0);
+}
+
+// Every file under the program folder, by its bytes.
+QList<QByteArray> FilesUnder(const QString &dir)
+{
+    QList<QByteArray> out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << storetest::FileBytes(it.next());
+    return out;
+}
+
+} // namespace
+
+// The program's file O; the clerk's backup of it two commits on (two parameters added); the
+// journal of a third copy of O, one commit on (a field moved), killed while it wrote, whose page
+// 1 is at the backup's change count less one. The clerk restores the backup beside that journal;
+// the start plays it, the check fails (the field moved, its index not), and the start is killed
+// while playing (SQLite's play done), while checking, or while putting the backup back; the
+// clerk then puts O in place. Every page of O is one of the backup's or one the journal holds,
+// but O is no play of it: the next starts keep both files and name them.
+TEST(Program, AncestorPutInPlaceAfterACutOffRepairIsKeptWithTheBackup)
+{
+    RunFolders base;
+    MakeFolderWithHistory(base, 2000);
+    Sqlite3(base.DataFile(), "CREATE INDEX fmt_x ON Fmt(X)");
+    const QByteArray program = storetest::FileBytes(base.DataFile());
+    const QString last = "(SELECT max(ID) FROM Fmt)";
+    const QString backupFile = base.User() + "/backup.mdb";
+    WriteFile(backupFile, program);
+    Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('甲', '1')");
+    Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('乙', '2')");
+    const QByteArray backup = storetest::FileBytes(backupFile);
+    const QString cousin = base.User() + "/cousin.mdb";
+    WriteFile(cousin, program);
+    Sqlite3(cousin, "UPDATE Fmt SET X = X + 1000 WHERE ID = " + last);
+    KillDuringStatements(cousin, {"PRAGMA user_version = 5", "INSERT INTO 参数(Var, Con) VALUES('丙', '9')",
+                                  "UPDATE Fmt SET LBL = LBL || '改' WHERE ID = " + last, kGrowingUpdate});
+    const QByteArray journal = storetest::FileBytes(cousin + "-journal");
+
+    // The stage each kill leaves, read from the folder's mark and the journal beside the file.
+    QSet<QString> stages;
+    for (int at = 1; at < 60 && stages.size() < 3; ++at) {
+        RunFolders run;
+        WriteFile(run.DataFile(), backup);
+        WriteFile(run.DataFile() + "-journal", journal);
+        StartStopped(run, "rename", at);
+        const QStringList aside = SetAsideFolders(run);
+        if (aside.size() != 1)
+            continue;
+        const QString dir = run.Home() + "/Temp/" + aside[0];
+        const QByteArray mark = storetest::FileBytes(dir + "/.undecided");
+        const bool beside = QFileInfo::exists(run.DataFile() + "-journal");
+        const QString stage = mark.startsWith("playing") && !beside ? "playing"
+                              : mark.startsWith("checking")         ? "checking"
+                              : mark.startsWith("put back") && storetest::FileBytes(run.DataFile()) != backup
+                                  ? "putting back"
+                                  : QString();
+        if (stage.isEmpty() || stages.contains(stage))
+            continue;
+        stages << stage;
+        SCOPED_TRACE(stage.toStdString() + ", killed at rename " + std::to_string(at));
+        WriteFile(run.DataFile(), program);
+        QString told;
+        for (int start = 0; start < 2; ++start)
+            told += StartAndEnd(run);
+        const QList<QByteArray> held = FilesUnder(run.Home());
+        EXPECT_TRUE(held.contains(program)) << "the file the clerk put in place is lost\n" << told.toStdString();
+        EXPECT_TRUE(held.contains(backup)) << "the clerk's backup is lost\n" << told.toStdString();
+        EXPECT_TRUE(told.contains(dir)) << told.toStdString();
+        EXPECT_FALSE(told.contains("没有使用")) << told.toStdString();
+        EXPECT_EQ(Sqlite3(run.DataFile(), "PRAGMA integrity_check"), "ok");
+        // Where the program put O aside, the message names the file.
+        for (const QString &name : QDir(dir).entryList({"原处的*"}, QDir::Files))
+            EXPECT_TRUE(told.contains(dir + "/" + name)) << told.toStdString();
+    }
+    EXPECT_EQ(stages, (QSet<QString>{"playing", "checking", "putting back"}));
+}
+
+namespace {
+
+// The file as SQLite's play of the journal into the copy leaves it.
+QByteArray PlayedBySqlite(const QByteArray &copy, const QByteArray &journal)
+{
+    QTemporaryDir scratch;
+    WriteFile(scratch.path() + "/played.db", copy);
+    WriteFile(scratch.path() + "/played.db-journal", journal);
+    Sqlite3(scratch.path() + "/played.db", "SELECT count(*) FROM sqlite_master");
+    EXPECT_FALSE(QFileInfo::exists(scratch.path() + "/played.db-journal"));
+    return storetest::FileBytes(scratch.path() + "/played.db");
+}
+
+// The folder an earlier start left at a stage: the copy, the journal kept unplayed, the mark.
+QString EarlierFolder(const RunFolders &run, const QByteArray &copy, const QByteArray &journal,
+                      const QByteArray &mark)
+{
+    const QString dir = run.Home() + "/Temp/启动前的数据库-20250101-080000";
+    EXPECT_TRUE(QDir().mkpath(dir));
+    WriteFile(dir + "/DATA.mdb", copy);
+    WriteFile(dir + "/DATA.mdb-journal.未使用", journal);
+    WriteFile(dir + "/.undecided", mark);
+    return dir;
+}
+
+} // namespace
+
+// A backup vacuumed to 1024-byte pages that ends in half a 4096-byte page, and an earlier
+// version's play of a 4096-byte-page journal into it: the played file ends in that half page with
+// zeros after it, which is that play's result; the backup goes back in its place.
+TEST(Program, PlayOverACopyEndingInHalfAPageIsUndone)
+{
+    RunFolders run;
+    MakeFolderWithHistory(run, 3000);
+    const QString backupFile = VacuumedBackup(run);
+    for (int i = 0; i < 64 && QFileInfo(backupFile).size() % 4096 != 2048; ++i)
+        Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('填', hex(randomblob(300)))");
+    ASSERT_EQ(QFileInfo(backupFile).size() % 4096, 2048);
+    const QByteArray backup = storetest::FileBytes(backupFile);
+    const QString backupRows = RowsDigest(backupFile);
+    // The file grows on, and a write into its last pages is killed: the journal holds none of
+    // the pages where the backup ends.
+    Sqlite3(run.DataFile(), "CREATE TABLE 填充(ID INTEGER PRIMARY KEY, B BLOB); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                            "INSERT INTO 填充 SELECT i, randomblob(1000) FROM n");
+    KillDuringUpdate(run.DataFile(), "UPDATE 填充 SET B = randomblob(1000) WHERE ID > 1800");
+    const QByteArray journal = storetest::FileBytes(run.DataFile() + "-journal");
+    const QByteArray played = PlayedBySqlite(backup, journal);
+    ASSERT_EQ(played.size() % 4096, 0);
+    ASSERT_GT(played.size(), backup.size());
+
+    RunFolders earlier;
+    ASSERT_EQ(RunAndClose(earlier), 0);
+    const QString dir = EarlierFolder(earlier, backup, journal, "checking\n");
+    WriteFile(earlier.DataFile(), played);
+    const QString undone = ToldThenKilled(earlier);
+    ExpectCopyInPlace(earlier, backup, backupRows);
+    EXPECT_TRUE(undone.contains("放回使用日志之前的样子")) << undone.toStdString();
+    EXPECT_TRUE(undone.contains(dir)) << undone.toStdString();
+    EXPECT_FALSE(undone.contains("已不是当时另存的那一个")) << undone.toStdString();
+    ClerkReads(earlier);
+    EXPECT_EQ(RunAndClose(earlier), 0);
+}
+
+// The copy cannot go back over a failed play for want of room: the clerk hears that the disk is
+// full before the failed check's long list; once there is room, the next start puts it back.
+TEST(Program, FullDiskAtThePutBackSaysSo)
+{
+    RunFolders made;
+    MakeFolderWithHistory(made, 1500);
+    Sqlite3(made.DataFile(), "CREATE INDEX fmt_x ON Fmt(X)");
+    const QString last = "(SELECT max(ID) FROM Fmt)";
+    const QString backupFile = made.User() + "/backup.mdb";
+    WriteFile(backupFile, storetest::FileBytes(made.DataFile()));
+    Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('甲', '1')");
+    Sqlite3(backupFile, "INSERT INTO 参数(Var, Con) VALUES('乙', '2')");
+    const QByteArray backup = storetest::FileBytes(backupFile);
+    const QString rows = RowsDigest(backupFile);
+    Sqlite3(made.DataFile(), "UPDATE Fmt SET X = X + 1000 WHERE ID = " + last);
+    KillDuringStatements(made.DataFile(), {"PRAGMA user_version = 5", "INSERT INTO 参数(Var, Con) VALUES('丙', '9')",
+                                           "UPDATE Fmt SET LBL = LBL || '改' WHERE ID = " + last,
+                                           kGrowingUpdate});
+    const QByteArray journal = storetest::FileBytes(made.DataFile() + "-journal");
+    const QByteArray played = PlayedBySqlite(backup, journal);
+    ASSERT_NE(played, backup);
+
+    RunFolders run;
+    SmallDisk disk(run.Home(), "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    RunFolders::Chmod(run.Home(), 0777);
+    // The check's list of what it found wrong, as long as a damaged file gives it.
+    QStringList list;
+    for (int i = 1; i <= 40; ++i)
+        list << QString("row %1 missing from index fmt_x").arg(i);
+    const QString dir = EarlierFolder(run, backup, journal, ("put back\n" + list.join('\n') + "\n").toUtf8());
+    WriteFile(run.DataFile(), played);
+    disk.fill(16 * 1024);
+    QString message;
+    {
+        Program p(run.Home(), run.Config(), run.User());
+        message = p.WaitForMessage();
+        EXPECT_EQ(p.Close(), 1);
+    }
+    EXPECT_TRUE(message.contains("无法放回原处")) << message.toStdString();
+    EXPECT_TRUE(message.contains("磁盘空间不足")) << message.toStdString();
+    EXPECT_TRUE(message.contains(dir)) << message.toStdString();
+    EXPECT_EQ(storetest::FileBytes(dir + "/DATA.mdb"), backup);
+    for (const QString &name : QDir(run.Home()).entryList({"fill*"}, QDir::Files))
+        QFile::remove(run.Home() + "/" + name);
+    const QString told = ToldThenKilled(run);
+    EXPECT_TRUE(told.contains("放回使用日志之前的样子")) << told.toStdString();
+    ExpectCopyInPlace(run, backup, rows);
+}
+
+// Journals beside no database file: the start makes the file and tells where the journals went;
+// told again after a request to end closed the box, it says the file was made, not that it will
+// be.
+TEST(Program, JournalsWithoutTheirFileAreToldTrulyAgain)
+{
+    RunFolders other;
+    MakeFolderWithHistory(other, 500);
+    KillDuringUpdate(other.DataFile());
+    RunFolders run;
+    WriteFile(run.DataFile() + "-journal", storetest::FileBytes(other.DataFile() + "-journal"));
+    const QString first = StartAndEnd(run);
+    EXPECT_TRUE(first.contains("不存在")) << first.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(run.DataFile()));
+    const QString again = StartAndEnd(run);
+    EXPECT_TRUE(again.contains("程序已建立了新的数据库文件")) << again.toStdString();
+    EXPECT_FALSE(again.contains("将建立")) << again.toStdString();
+    ASSERT_EQ(SetAsideFolders(run).size(), 1);
+    EXPECT_TRUE(again.contains(SetAsideFolders(run)[0])) << again.toStdString();
 }

@@ -8,7 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 using namespace store;
 
@@ -132,13 +135,13 @@ TEST_F(TextFiles, EachFileReadsAsTheTextItHolds)
     const QString rare = "王䶮,𠀾𠮷村,€5";
     EXPECT_EQ(read(Iconv(rare.toUtf8(), "UTF-8", "GB18030")), rare);
     // UTF-8 with and without a mark, Chinese and Latin text; UTF-16 with its mark.
-    const QStringList utf8{"收款人,小写金额\n试印单位,12.50\n",
-                           "支票,100",
-                           "王䶮,𠀾𠮷村",
-                           "Café Müller,25°,m²,¥100",
-                           "阿卜杜·买买提,“用途”…",
-                           "ａｂｃ１２３，。",
-                           "plain ascii,1"};
+    const QStringList utf8{
+        "收款人,小写金额\n试印单位,12.50\n", "支票,100", "王䶮,𠀾𠮷村", "Café Müller,25°,m²,¥100",
+        "阿卜杜·买买提,“用途”…", "ａｂｃ１２３，。", "plain ascii,1",
+        // ASCII words of any case beside accented names
+        "Société Générale,5000.00\r\nMüller GmbH,1200.00\r\nNestlé S.A.,330.00\r\n",
+        "PayeeName,Amount\r\nNestlé S.A.,5\r\n", "Café McDonald", "José,PetroChina", "Crème,DuPont",
+        "iPhone,Zürich", "YouTube,Ærø"};
     for (const QString &text : utf8) {
         EXPECT_EQ(read(text.toUtf8()), text) << text.toStdString();
         EXPECT_EQ(read("\xEF\xBB\xBF" + text.toUtf8()), text) << text.toStdString();
@@ -148,6 +151,71 @@ TEST_F(TextFiles, EachFileReadsAsTheTextItHolds)
         EXPECT_EQ(read(QByteArray("\xEF\xBB\xBF") + text), QString::fromUtf8(text)) << text;
     EXPECT_EQ(read(Iconv(rare.toUtf8(), "UTF-8", "UTF-16")), rare);
     EXPECT_TRUE(messages->messages.isEmpty());
+}
+
+// Text as code page 936 writes it: each character in its GBK bytes (GB18030's four bytes for the
+// rest), the euro sign as the single byte 0x80. Random texts of ASCII, GB2312 characters, GBK
+// characters whose second byte is 0x80, four-byte characters and euro signs read back whole;
+// bytes with no 0x80 where a character begins read as GB18030 reads them.
+TEST_F(TextFiles, CodePage936EuroReadsAsTheEuroSign)
+{
+    QStringEncoder enc("GB18030");
+    const auto windowsBytes = [&](const QString &text) {
+        QByteArray out;
+        for (const uint c : text.toUcs4())
+            out += c == 0x20AC ? QByteArray("\x80") : enc.encode(QString::fromUcs4(&c, 1));
+        return out;
+    };
+    EXPECT_EQ(FromGbk("\x80"
+                      "20"),
+              QString::fromUtf8("€20"));
+    EXPECT_EQ(DecodeText("\x80"
+                         "20"),
+              QString::fromUtf8("€20"));
+    EXPECT_EQ(DecodeText(windowsBytes("收款人,金额\r\n张三,€20\r\n")),
+              QString::fromUtf8("收款人,金额\r\n张三,€20\r\n"));
+    // 0x80 after a lead byte is that character's second byte.
+    EXPECT_EQ(FromGbk("\x81\x80"), QString::fromUtf8("亐"));
+    EXPECT_EQ(FromGbk("\x81\x80\x80"), QString::fromUtf8("亐€"));
+
+    QStringList pieces{"a", "1", ",", "\r\n", "€", "€", "王", "陆", "谢", "䶮", "𠀾", "é"};
+    QStringDecoder plain("GB18030", QStringDecoder::Flag::Stateless);
+    for (int lead = 0x81; lead <= 0xFE; lead += 5)
+        pieces << plain.decode(QByteArray(1, char(lead)) + '\x80'); // second byte 0x80
+    QRandomGenerator rng(936);
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        for (int k = rng.bounded(1, 12); k > 0; --k)
+            text += pieces[rng.bounded(pieces.size())];
+        const QByteArray bytes = windowsBytes(text);
+        ASSERT_EQ(FromGbk(bytes), text) << text.toStdString();
+        // The file reader too, unless the bytes are UTF-8 as well ("一" is E4 B8 80, GBK's "涓€").
+        if (QString::fromUtf8(bytes).toUtf8() != bytes)
+            ASSERT_EQ(DecodeText(bytes), text) << text.toStdString();
+    }
+    // Random bytes against a plain copy of the rule: the bytes cut into characters from the
+    // start (a lead byte with a second byte that can end a character, a four-byte character,
+    // else one byte); a character that is the byte 0x80 alone is the euro sign, GB18030's A2 E3.
+    const QRegularExpression character(
+        QStringLiteral("[\\x81-\\xFE][0-9][\\x81-\\xFE][0-9]|[\\x81-\\xFE][\\x40-\\x7E\\x80-\\xFE]|"
+                       "[\\x00-\\xFF]"));
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes;
+        for (int k = rng.bounded(0, 16); k > 0; --k) {
+            const int kind = rng.bounded(4);
+            bytes += char(kind == 0   ? 0x80
+                          : kind == 1 ? rng.bounded(0x81, 0x100)
+                          : kind == 2 ? rng.bounded(0x30, 0x3A)
+                                      : rng.bounded(0x00, 0x100));
+        }
+        QByteArray windows;
+        for (auto m = character.globalMatch(QString::fromLatin1(bytes)); m.hasNext();) {
+            const QString c = m.next().captured();
+            windows += c == QStringLiteral("\x80") ? QByteArray("\xA2\xE3") : c.toLatin1();
+        }
+        ASSERT_EQ(FromGbk(bytes), QStringDecoder("GB18030").decode(windows))
+            << bytes.toHex().toStdString();
+    }
 }
 
 // Files as other programs write them, without a byte-order mark: UTF-8 whose signs and letters
@@ -220,6 +288,13 @@ TEST_F(TextFiles, LibreOfficeSavesReadAsWritten)
                                      {"μm"},          {"张三", "½"},          {"Да"},
                                      {"ئابدۇرېھىم"},  {"ישראל כהן"},          {"Νίκος", "Ταλία"},
                                      {"Сабина"},      {"Иван Петров", "100"}};
+    // The euro sign, which the GBK save writes as the single byte 0x80 (code page 936), beside
+    // Chinese, after a character whose second byte is 0x80 ("亐"), and alone.
+    const QList<QStringList> euro{{"€20"},
+                                  {"收款人", "金额", "张三", "€20"},
+                                  {"亐€", "€亐€"},
+                                  {"Müller GmbH", "€1,200.00"},
+                                  {"€"}};
     // Each sheet a workbook of its own: a list of cells makes a row of two columns.
     const char *makeBooks = R"(
 import json, sys, openpyxl
@@ -233,15 +308,19 @@ print("[null]")
     QDir().mkpath(P("books"));
     QJsonArray books;
     QStringList names;
-    for (const QList<QStringList> *set : {&chinese, &foreign}) {
+    for (const QList<QStringList> *set : {&chinese, &foreign, &euro}) {
         for (const QStringList &cells : *set) {
-            names << QStringLiteral("%1%2").arg(set == &chinese ? "c" : "u").arg(names.size());
+            names << QStringLiteral("%1%2")
+                         .arg(set == &chinese ? "c"
+                              : set == &euro  ? "e"
+                                              : "u")
+                         .arg(names.size());
             books.append(QJsonArray{P("books/" + names.last() + ".xlsx"),
                                     QJsonArray::fromStringList(cells)});
         }
     }
     Python(makeBooks, books);
-    int checked = 0, utf8ByChance = 0;
+    int checked = 0, utf8ByChance = 0, singleEuros = 0;
     for (const auto &run : runs) {
         const bool utf8 = QLatin1String(run.codec) == QLatin1String("UTF-8");
         QStringList inputs;
@@ -262,13 +341,23 @@ print("[null]")
                 storetest::FileBytes(out + u'/' + QFileInfo(in).completeBaseName() + ".csv");
             ASSERT_FALSE(bytes.isEmpty()) << in.toStdString() << " not saved by LibreOffice";
             QStringDecoder dec(run.codec);
-            const QString written = dec.decode(bytes);
+            QString written = dec.decode(bytes);
+            if (in.contains(QLatin1String("/e"))) {
+                // The GBK save writes the euro as 0x80, the GB18030 save as A2 E3.
+                EXPECT_EQ(bytes.contains("\xA2\xE3"),
+                          QLatin1String(run.codec) == QLatin1String("GB18030"));
+                singleEuros += !bytes.contains("\xA2\xE3");
+                written.replace(QChar::ReplacementCharacter, QChar(0x20AC));
+                EXPECT_TRUE(written.contains(QChar(0x20AC))) << written.toStdString();
+            }
             EXPECT_EQ(DecodeText(bytes), written) << written.toStdString();
-            utf8ByChance += !utf8 && QString::fromUtf8(bytes).toUtf8() == bytes;
+            utf8ByChance +=
+                in.contains(QLatin1String("/c")) && QString::fromUtf8(bytes).toUtf8() == bytes;
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 * chinese.size() + foreign.size());
+    EXPECT_EQ(checked, 2 * chinese.size() + foreign.size() + 2 * euro.size());
+    EXPECT_EQ(singleEuros, euro.size());
     // LibreOffice's GBK of the names is UTF-8 as well.
     EXPECT_EQ(utf8ByChance, 2 * chinese.size());
 }
@@ -403,7 +492,8 @@ print(json.dumps([[out, valid]], ensure_ascii=False))
 }
 
 // Names as a clerk's sheet holds them, a common surname and one or two given-name characters,
-// one to a GBK or GB18030 file: alone, with an amount, or under an English header. Every one
+// one to a GBK or GB18030 file: alone, with an amount, or under an English header (a CamelCase
+// one too). Every one
 // reads as the name, the many whose bytes are UTF-8 as well included.
 TEST_F(TextFiles, RandomChineseNamesReadAsGbk)
 {
@@ -440,7 +530,7 @@ for i in range(4000):
             break
     amount = "%d.%02d" % (rng.randint(1, 99999), rng.randint(0, 99))
     text = [name, name + "," + amount, "Name,Amount\r\n%s,%s\r\n" % (name, amount),
-            name + "\n"][rng.randint(0, 3)]
+            name + "\n", "PayeeName,AmountCNY\r\n%s,%s\r\n" % (name, amount)][rng.randint(0, 4)]
     path = "%s/n%d.csv" % (folder, i)
     with open(path, "w", encoding=encoding, newline="") as f:
         f.write(text)

@@ -4,7 +4,10 @@
 
 #include "print.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <random>
 
 using namespace values;
 
@@ -165,6 +168,66 @@ TEST(VbDates, CDateAcceptsTheProgramsForms)
          {u"", u"14-8-28", u"2014-8", u"2014-8/28", u"2014-13-1", u"2014-8-28 25:00", u"2014-8-28x",
           u"3.5", u"201408281", u"2-30", u"abc", u"２０１４-8-28"})
         EXPECT_FALSE(d(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+}
+
+// Dates with the year last, as a sheet of the number format m/d/yyyy saves them: month first,
+// day first where the first number can be no month; a two-digit year is not guessed.
+TEST(VbDates, CDateReadsTheYearLast)
+{
+    const auto d = [](const char16_t *s) { return store::CDate(QString::fromUtf16(s), kToday); };
+    EXPECT_EQ(d(u"11/19/2025")->date(), QDate(2025, 11, 19));
+    EXPECT_EQ(d(u"6/13/2025")->date(), QDate(2025, 6, 13));
+    EXPECT_EQ(d(u"19/11/2025")->date(), QDate(2025, 11, 19));
+    EXPECT_EQ(d(u"3/5/2025")->date(), QDate(2025, 3, 5));
+    EXPECT_EQ(d(u"12-31-2024")->date(), QDate(2024, 12, 31));
+    EXPECT_EQ(d(u"2/29/2024")->date(), QDate(2024, 2, 29));
+    EXPECT_EQ(d(u" 11/19/2025 13:45:10 ")->time(), QTime(13, 45, 10));
+    for (const char16_t *bad : {u"11/19/25", u"19/13/2025", u"2/29/2025", u"11/19-2025",
+                                u"11/19/20251", u"11/19/", u"11.19.2025", u"0/1/2025"})
+        EXPECT_FALSE(d(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+    EXPECT_EQ(FormatDateStr(q(u"11/19/2025"), q(u"YYYY年MM月DD日"), kToday), q(u"2025年11月19日"));
+}
+
+// Random texts of two numbers and a year with "/" or "-" over the whole range the forms allow
+// (one or two digits, one to five for the year, a time or not): read as a plain copy of the
+// rule has it.
+TEST(VbDates, CDateYearLastAsTheRuleOverRandomTexts)
+{
+    std::mt19937 rng(20251119);
+    const auto digits = [&](int value, int width) {
+        return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    };
+    const auto pick = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    int read = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int a = pick(0, 99), b = pick(0, 99), y = pick(0, 99999);
+        const int yWidth = pick(1, 5);
+        const QString ys = digits(y % int(std::pow(10, yWidth)), yWidth);
+        const QString s1 = pick(0, 1) ? u"/"_qs : u"-"_qs;
+        const QString s2 = pick(0, 9) ? s1 : (s1 == u"/" ? u"-"_qs : u"/"_qs);
+        const bool withTime = pick(0, 3) == 0;
+        const QString text = digits(a, pick(a < 10 ? 1 : 2, 2)) + s1 +
+                             digits(b, pick(b < 10 ? 1 : 2, 2)) + s2 + ys +
+                             (withTime ? u" 08:30"_qs : QString());
+        // The rule: same separator twice, a four-digit year; month first unless the first
+        // number is above 12.
+        std::optional<QDate> want;
+        if (s1 == s2 && ys.size() == 4) {
+            const QDate date = a <= 12 ? QDate(ys.toInt(), a, b) : QDate(ys.toInt(), b, a);
+            if (date.isValid())
+                want = date;
+        }
+        const auto got = store::CDate(text, kToday);
+        ASSERT_EQ(got.has_value(), want.has_value()) << text.toStdString();
+        if (want) {
+            ++read;
+            ASSERT_EQ(got->date(), *want) << text.toStdString();
+            ASSERT_EQ(got->time(), withTime ? QTime(8, 30) : QTime(0, 0)) << text.toStdString();
+        }
+    }
+    EXPECT_GT(read, 1000);
 }
 
 TEST(VbDates, FormatTokens)

@@ -474,11 +474,19 @@ std::optional<QDateTime> CDate(QStringView text, const QDate &today)
         c.eat(u'日');
         return makeYearlessDateTime(today, m, d, c);
     }
+    const char16_t sep = c.peek();
     if (c.eat(u'-') || c.eat(u'/')) {
         const int d = c.number(1, 2);
         if (d < 0)
             return std::nullopt;
-        return makeYearlessDateTime(today, m, d, c);
+        if (!c.eat(sep))
+            return makeYearlessDateTime(today, m, d, c);
+        // The year last: month first, as the system's reading takes it (11/19/2025), and day
+        // first where the first number can be no month (19/11/2025).
+        const int y = c.number(4, 4);
+        if (y < 0 || isDigit(c.peek()))
+            return std::nullopt;
+        return m <= 12 ? makeDateTime(y, m, d, c) : makeDateTime(y, d, m, c);
     }
     return std::nullopt;
 }

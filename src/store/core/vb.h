@@ -65,10 +65,13 @@ std::optional<QDate> DateSerial(qint64 year, qint64 month, qint64 day);
 // with blanks around ignored:
 //   yyyy-M-d, yyyy/M/d, yyyy.M.d, yyyy年M月d日 (the 日 may be missing), yyyyMMdd,
 //   each optionally followed by a time H:mm or H:mm:ss (after a blank or "T");
+//   M/d/yyyy and M-d-yyyy, the year last: month first, or day first (d/M/yyyy) when the first
+//   number is above 12; with the time as above;
 //   M-d, M/d and M月d日: that month and day of today's year (29 February of a year without
 //   it falls in the leap year before).
-// The year always has four digits; nullopt when the text is no valid date. The result holds
-// the date and time as written, in UTC so that no time-zone rule moves them.
+// The year always has four digits (a two-digit year is not guessed); nullopt when the text is no
+// valid date. The result holds the date and time as written, in UTC so that no time-zone rule moves
+// them.
 std::optional<QDateTime> CDate(QStringView text, const QDate &today);
 
 // Format(value, pattern) for dates. Tokens, case-insensitive: yyyy (year), yy (year in two

@@ -170,9 +170,13 @@ private:
             QList<quint64> &pages = m_out.pages[size];
             for (qint64 at = 0; at < n; at += size) {
                 const QByteArray page = QByteArray::fromRawData(data + at, std::min(size, n - at));
-                if (m_out.size + at == 0)
+                const quint32 number = m_out.size + at == 0 ? 1 : 2;
+                if (number == 1)
                     m_out.first[size] = Digest(page);
-                pages << PageDigest(m_out.size + at == 0 ? 1 : 2, page);
+                pages << PageDigest(number, page);
+                // The last page, short: as SQLite leaves it when it writes past it.
+                if (page.size() < size)
+                    m_out.padded[size] = PageDigest(number, page + QByteArray(size - page.size(), '\0'));
             }
         }
         m_out.size += n;
@@ -236,8 +240,10 @@ void ReadRollbackJournal(QFile &f, repair::Repairer::Journal *out)
         const qint64 pageSize = Be32(h, 24);
         if (sector < 32 || sector > 65536 || !ValidPageSize(pageSize))
             break;
-        if (!out->pageSize)
+        if (!out->pageSize) {
             out->pageSize = pageSize;
+            out->sizeInPages = Be32(h, 16);
+        }
         const qint64 recordSize = pageSize + 8;
         qint64 at = header + sector;
         // All ones: records up to the end; none: never synced, so none of them is played back.
@@ -261,8 +267,14 @@ void ReadRollbackJournal(QFile &f, repair::Repairer::Journal *out)
                 out->page1Counter = Be32(page, 24);
                 out->page1 = Digest(page);
             }
-            if (playing)
+            if (playing && pageSize == out->pageSize) {
                 out->pages[number] << PageDigest(number, page);
+                // The play writes the records in order, and none past the original size.
+                if (number <= out->sizeInPages) {
+                    out->played[number] = Digest(page);
+                    out->order.append({number, Digest(page)});
+                }
+            }
         }
         if (records == 0xffffffffu)
             break;
@@ -282,12 +294,36 @@ void ReadWal(QFile &f, repair::Repairer::Journal *out)
         return;
     out->pageSize = pageSize;
     const QByteArray salts = h.mid(16, 8);
+    // What a checkpoint writes: each page's last frame up to the last commit, the file then cut to
+    // the size that commit gives.
+    QHash<quint32, quint64> pending;
+    bool valid = true;
     for (;;) {
         const QByteArray frame = f.read(24 + pageSize);
         if (frame.size() < 24 + pageSize)
             return;
-        if (frame.mid(8, 8) == salts)
-            out->pages[Be32(frame, 0)] << PageDigest(Be32(frame, 0), frame.mid(24));
+        if (frame.mid(8, 8) != salts) {
+            valid = false;
+            continue;
+        }
+        const quint32 number = Be32(frame, 0);
+        const quint64 digest = PageDigest(number, frame.mid(24));
+        out->pages[number] << digest;
+        if (!valid)
+            continue;
+        pending[number] = digest;
+        if (const quint32 committed = Be32(frame, 4)) {
+            out->sizeInPages = committed;
+            for (auto it = pending.begin(); it != pending.end(); ++it)
+                out->played[it.key()] = it.value();
+            pending.clear();
+            // A checkpoint writes the pages by number.
+            out->order.clear();
+            QList<quint32> numbers = out->played.keys();
+            std::sort(numbers.begin(), numbers.end());
+            for (quint32 n : std::as_const(numbers))
+                out->order.append({n, out->played.value(n)});
+        }
     }
 }
 
@@ -296,12 +332,13 @@ bool IsWal(const QString &keptName)
     return keptName.endsWith(QLatin1String("-wal"));
 }
 
-// Whether every page of the file (now) is the copy's page or one the journals would play, at
-// a page size the copy was digested at: the copy's own, or a journal's (SQLite plays a journal
-// at its page size, whatever the file's). A page past the copy's end may be zeros: SQLite grows
-// a file back to its size before the play.
-bool OfThePlay(const repair::Repairer::Pages &now, const repair::Repairer::Pages &copy,
-               const QList<repair::Repairer::Journal> &journals)
+// Whether every page of the file (now) is the copy's page or one the journals would play, in its
+// place, at a page size the copy was digested at: the copy's own, or a journal's (SQLite plays a
+// journal at its page size, whatever the file's). A page past the copy's end may be zeros: SQLite
+// grows a file back to its size before the play. A play cut off leaves such a file; so may
+// another file that shares most pages with the copy.
+bool PartOfThePlay(const repair::Repairer::Pages &now, const repair::Repairer::Pages &copy,
+                   const QList<repair::Repairer::Journal> &journals)
 {
     for (auto it = copy.pages.begin(); it != copy.pages.end(); ++it) {
         const qint64 size = it.key();
@@ -325,9 +362,89 @@ bool OfThePlay(const repair::Repairer::Pages &now, const repair::Repairer::Pages
     return false;
 }
 
+// Whether the file (now) is what the play of the journal into base makes, byte for byte (page 1
+// of a log without what a commit rewrites), or (cutOff) what a play cut off on the way leaves.
+// A rollback journal first cuts the file to its original size or grows it there by writing a
+// page of zeros at the end (not when the file falls short of it by less than a page), then
+// writes its pages in order, at its page size; a base that ends in a short page thus ends, once
+// grown, in that page with zeros after it. A log's checkpoint writes its pages by number and then
+// sets the size of its last commit.
+bool PlayOf(const repair::Repairer::Pages &now, const repair::Repairer::Pages &base,
+            const repair::Repairer::Journal &j, bool cutOff)
+{
+    const qint64 p = j.pageSize;
+    if (!ValidPageSize(p) || j.sizeInPages < 0 || !now.pages.contains(p) || !base.pages.contains(p))
+        return false;
+    const qint64 wanted = j.sizeInPages * p;
+    qint64 size = base.size;
+    if (!j.wal && (size > wanted || size + p <= wanted))
+        size = wanted;
+    const QList<quint64> &mine = now.pages[p];
+    const QList<quint64> &before = base.pages[p];
+    const qint64 whole = base.size / p;
+    const quint64 zeros = Digest(QByteArray(p, '\0'));
+    // Page 1 of a rollback play byte for byte; of a log's, without what the commit that leaves
+    // the log's mode rewrites.
+    auto have = [&](qsizetype i) { return i == 0 && !j.wal ? now.first.value(p) : mine[i]; };
+    auto want = [&](qsizetype i, qint64 until) -> quint64 {
+        if (i < whole)
+            return i == 0 && !j.wal ? base.first.value(p) : before[i];
+        if (i == whole && base.size % p != 0)
+            return (i + 1) * p <= until ? base.padded.value(p) : before[i];
+        return zeros;
+    };
+    // The file as the play leaves it after each page it writes, and how many of its pages differ
+    // from the file now, counted as the play goes.
+    QList<quint64> state;
+    QSet<qsizetype> written;
+    qsizetype wrong = 0;
+    auto off = [&](qsizetype i) -> qsizetype { return i >= mine.size() || have(i) != state[i]; };
+    auto set = [&](qsizetype i, quint64 digest) {
+        wrong -= off(i);
+        state[i] = digest;
+        wrong += off(i);
+    };
+    auto grow = [&](qsizetype pages, qint64 until) {
+        // The short last page of base, once the file grows past it, with zeros after it.
+        if (whole < state.size() && !written.contains(whole))
+            set(whole, want(whole, until));
+        while (state.size() < pages) {
+            state << want(state.size(), until);
+            wrong += off(state.size() - 1);
+        }
+    };
+    grow((size + p - 1) / p, size);
+    auto matches = [&] { return wrong == 0 && now.size == size; };
+    if (cutOff && matches())
+        return true;
+    for (const auto &[number, digest] : j.order) {
+        const qsizetype i = qsizetype(number) - 1;
+        if (i >= state.size()) {
+            // Written past the end: the file grows to that page.
+            size = std::max(size, qint64(number) * p);
+            grow(i + 1, size);
+        }
+        written << i;
+        set(i, digest);
+        if (cutOff && matches())
+            return true;
+    }
+    if (j.wal) {
+        // The checkpoint done: the size of the last commit.
+        state.clear();
+        wrong = 0;
+        for (qsizetype i = 0; i < j.sizeInPages; ++i) {
+            state << j.played.value(quint32(i + 1), want(i, wanted));
+            wrong += off(i);
+        }
+        size = wanted;
+    }
+    return matches();
+}
+
 // The record of the copy: its identity and what is known of its bytes.
 const QString kRecord = QStringLiteral(".pages");
-const QByteArray kRecordMagic("quorvan copy pages 1");
+const QByteArray kRecordMagic("quorvan copy pages 2");
 
 QByteArray RecordBytes(const QString &identity, const repair::Repairer::Pages &pages)
 {
@@ -335,7 +452,7 @@ QByteArray RecordBytes(const QString &identity, const repair::Repairer::Pages &p
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << kRecordMagic << identity << pages.size << pages.pageSize << bool(pages.counter)
-        << pages.counter.value_or(0) << pages.pages << pages.first;
+        << pages.counter.value_or(0) << pages.pages << pages.first << pages.padded;
     return bytes;
 }
 
@@ -352,12 +469,22 @@ std::optional<repair::Repairer::Pages> ReadRecord(const QString &path, const QSt
     bool hasCounter = false;
     quint32 counter = 0;
     in >> magic >> recorded >> pages.size >> pages.pageSize >> hasCounter >> counter >> pages.pages >>
-        pages.first;
+        pages.first >> pages.padded;
     if (in.status() != QDataStream::Ok || magic != kRecordMagic || recorded != identity)
         return std::nullopt;
     if (hasCounter)
         pages.counter = counter;
     return pages;
+}
+
+// What the play left, recorded once it finished (any identity: the bytes decide).
+const QString kPlayed = QStringLiteral(".played");
+
+// The n-th file found in place that a folder keeps before a step overwrote it.
+QString PlacedName(const QString &name, int n)
+{
+    return n == 1 ? QStringLiteral("原处的") + name
+                  : QStringLiteral("原处的%1-").arg(n) + name;
 }
 
 // The copy with its own journal played, while it waits to take the copy's place.
@@ -438,6 +565,8 @@ Step Decide(const Found &f)
     }
     const bool missing = f.file == FileIs::Missing;
     const bool other = f.file == FileIs::Other;
+    // A file that only looks like a play cut off is not overwritten before the folder keeps it.
+    const bool unproven = f.file == FileIs::PartPlayed && !f.placedHeld;
     switch (f.stage) {
     case Stage::None:
         break;
@@ -460,10 +589,10 @@ Step Decide(const Found &f)
     case Stage::Checking:
     case Stage::Passed:
         // The file has been opened, or is about to be: the folder stays for a file gone or
-        // another one in place.
+        // another one in place. Once the play has finished, a part of one is another's doing.
         if (missing)
             return Step::KeepMissing;
-        if (other)
+        if (other || (f.file == FileIs::PartPlayed && f.stage != Stage::Playing))
             return Step::KeepOther;
         if (f.beside == Beside::Other)
             return f.stage == Stage::Playing && f.file == FileIs::AsCopied && f.owner != Owner::Own
@@ -473,6 +602,8 @@ Step Decide(const Found &f)
         if (foreign)
             return Step::MarkPuttingBack;
         if (f.stage == Stage::Playing) {
+            if (unproven)
+                return Step::KeepInPlace;
             // SQLite deletes the journal once it has played it, before the outcome is recorded
             // (or the clerk deleted it): the play goes again from the kept journals (playing
             // them twice gives the same pages).
@@ -483,13 +614,19 @@ Step Decide(const Found &f)
             return Step::MarkPlaying;
         if (f.stage == Stage::Checking)
             return Step::Check;
-        return f.file == FileIs::AsCopied || f.owner == Owner::Own ? Step::Drop : Step::KeepPlayed;
+        // The folder goes only when all it keeps is the program's to drop: not a file the clerk
+        // had in place.
+        return (f.file == FileIs::AsCopied || f.owner == Owner::Own) && f.placedFiles.isEmpty()
+                   ? Step::Drop
+                   : Step::KeepPlayed;
     case Stage::PuttingBack:
         if (other)
             return Step::KeepOther;
         if (f.beside == Beside::Other)
             return Step::MoveStrayAside;
-        if (missing || f.file == FileIs::OfThePlay)
+        if (unproven)
+            return Step::KeepInPlace;
+        if (missing || f.file == FileIs::OfThePlay || f.file == FileIs::PartPlayed)
             return Step::PutBack;
         if (f.beside == Beside::Kept)
             return Step::RemoveJournals;
@@ -508,6 +645,7 @@ const char *StepName(Step step)
     case Step::Play: return "play";
     case Step::RestoreJournals: return "restore the journals";
     case Step::RemoveJournals: return "remove the journals";
+    case Step::KeepInPlace: return "keep the file in place";
     case Step::Check: return "check";
     case Step::MarkPuttingBack: return "mark putting back";
     case Step::PutBack: return "put back";
@@ -526,13 +664,28 @@ const char *StepName(Step step)
 
 namespace {
 
-// Whether the kept journals went into the file at the stage: the file then opened with them.
+// Whether the kept journals went into the file at the stage: the file opens with them from the
+// mark "playing" on (SQLite deletes a journal it played before the next mark is written), and a
+// put back always follows a play. A journal that is another's is never played here.
 bool JournalsUsed(Step step, const Found &f)
 {
     if (step == Step::KeepPlayed || step == Step::KeepPutBack || f.copyRolledBack)
         return true;
     return (step == Step::KeepMissing || step == Step::KeepOther) &&
-           (f.stage == Stage::Checking || f.stage == Stage::Passed);
+           ((f.stage == Stage::Playing && f.owner != Owner::Foreign) || f.stage == Stage::Checking ||
+            f.stage == Stage::Passed || f.stage == Stage::PuttingBack);
+}
+
+// The files found in place that the folder keeps, in the clerk's words; empty when none.
+QString PlacedText(const Found &f)
+{
+    if (f.placedFiles.isEmpty())
+        return QString();
+    QStringList names;
+    for (const QString &p : f.placedFiles)
+        names << QStringLiteral("“%1”").arg(Native(p));
+    return QStringLiteral("\n程序改动数据库文件之前，把当时在原处的数据库文件另存为%1。")
+        .arg(names.join(QStringLiteral("、")));
 }
 
 // Why a journal is not the file's own, in the clerk's words.
@@ -547,9 +700,7 @@ QString ForeignWhy(const Found &f)
     return QStringLiteral("日志记下的修改次数是%1，数据库文件的是%2").arg(f.journalCounter).arg(f.copyCounter);
 }
 
-} // namespace
-
-QString KeepText(Step step, const Found &f, const QString &dirPath, const QString &filePath)
+QString KeepTextOfStep(Step step, const Found &f, const QString &dirPath, const QString &filePath)
 {
     const QString dir = Native(dirPath);
     const QString file = Native(filePath);
@@ -560,7 +711,7 @@ QString KeepText(Step step, const Found &f, const QString &dirPath, const QStrin
                                : QString();
     switch (step) {
     case Step::MoveJournalsAside:
-        return QStringLiteral("数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
+        return QStringLiteral("启动时数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
                               "原来旁边留下的日志文件另存在“%2”，没有使用。")
             .arg(file, dir);
     case Step::MoveStrayAside:
@@ -568,7 +719,7 @@ QString KeepText(Step step, const Found &f, const QString &dirPath, const QStrin
                               "程序没有使用它，把它另存在“%1”。")
             .arg(dir);
     case Step::KeepMissing:
-        return QStringLiteral("数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
+        return QStringLiteral("启动时数据库文件“%1”不存在，程序将建立新的数据库文件。\n"
                               "启动前的数据库文件和当时旁边的日志文件另存在“%2”，没有删除；%3")
                    .arg(file, dir,
                         f.copyRolledBack ? QString()
@@ -600,9 +751,12 @@ QString KeepText(Step step, const Found &f, const QString &dirPath, const QStrin
                    .arg(dir) +
                (f.copyRolledBack ? rolled : QStringLiteral("原来的日志文件没有使用。"));
     case Step::KeepPlayed:
-        return QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，无法确定它是否属于现在的数据库文件，"
-                              "程序已用它恢复了数据库，使用它之前的数据库文件和这个日志文件另存在“%1”。")
-            .arg(dir);
+        return QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，%1"
+                              "程序已用它恢复了数据库，使用它之前的数据库文件和这个日志文件另存在“%2”。")
+                   .arg(f.owner == Owner::Own ? QString()
+                                              : QStringLiteral("无法确定它是否属于现在的数据库文件，"),
+                        dir) +
+               rolled;
     case Step::KeepPutBack:
         return QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，程序用它恢复了数据库文件，但%1，"
                               "所以已把数据库文件放回使用日志之前的样子。\n"
@@ -617,6 +771,25 @@ QString KeepText(Step step, const Found &f, const QString &dirPath, const QStrin
     }
 }
 
+} // namespace
+
+QString TextNow(const QString &text, const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return text;
+    QString now = text;
+    return now.replace(QStringLiteral("不存在，程序将建立新的数据库文件。"),
+                       QStringLiteral("不存在，程序已建立了新的数据库文件。"));
+}
+
+QString KeepText(Step step, const Found &f, const QString &dirPath, const QString &filePath)
+{
+    const QString text = KeepTextOfStep(step, f, dirPath, filePath);
+    // (A folder of its own for journals names nothing of the folder under way.)
+    const bool ownFolder = step == Step::MoveJournalsAside || step == Step::MoveStrayAside;
+    return text.isEmpty() || ownFolder ? text : text + PlacedText(f);
+}
+
 // The folder under way: its mark's stage, the copy and the kept journals (each with the name it
 // had beside the file).
 struct Repairer::Pending
@@ -626,6 +799,7 @@ struct Repairer::Pending
     QString why;
     QString copy;
     QList<std::pair<QString, QString>> kept; // path in the folder, name beside the file
+    QStringList placed;                      // the files found in place it keeps, in order
 };
 
 Repairer::Repairer(Place place) : m_place(std::move(place)) {}
@@ -674,6 +848,7 @@ void Repairer::Tidy()
             // Decided: the record is no longer wanted, and a copy made whole before the start
             // was cut off takes the copy's place, as the text told says.
             QFile::remove(dir + u'/' + kRecord);
+            QFile::remove(dir + u'/' + kPlayed);
             const QString rolled = dir + u'/' + RolledName(name);
             if (QFileInfo(rolled).isFile() &&
                 ::rename(QFile::encodeName(rolled).constData(),
@@ -685,7 +860,7 @@ void Repairer::Tidy()
         const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         bool holds = false;
         for (const QFileInfo &fi : files) {
-            if (fi.fileName() == kMark || fi.fileName() == kRecord)
+            if (fi.fileName() == kMark || fi.fileName() == kRecord || fi.fileName() == kPlayed)
                 continue;
             holds = true;
             const QString fileName = fi.fileName();
@@ -731,6 +906,12 @@ std::optional<Repairer::Pending> Repairer::Under() const
             p.why = lines.mid(putBack + 1).join(u'\n');
         }
         p.copy = p.dir + u'/' + name;
+        for (int n = 1;; ++n) {
+            const QString placed = p.dir + u'/' + PlacedName(name, n);
+            if (!QFileInfo(placed).isFile())
+                break;
+            p.placed << placed;
+        }
         for (const char *suffix : kJournalSuffixes) {
             const QString beside = name + QLatin1String(suffix);
             for (const QString &kept : {beside + kUnused, beside + kUsed, beside}) {
@@ -895,20 +1076,51 @@ Found Repairer::Look() const
     }
     f.owner = foreign ? Owner::Foreign : unknown ? Owner::Unknown : Owner::Own;
 
+    f.placedFiles = p->placed;
     if (!f.filePresent) {
         f.file = FileIs::Missing;
     } else if (!copy) {
         f.file = FileIs::Other;
     } else if (!m_played.isEmpty() && Identity(file) == m_played) {
         f.file = FileIs::OfThePlay;
+    } else if (const std::optional<Pages> now = PagesOf(file, copy->pages.keys(), true); !now) {
+        f.file = FileIs::Other;
+    } else if (now->Same(*copy)) {
+        f.file = FileIs::AsCopied;
     } else {
-        const std::optional<Pages> now = PagesOf(file, copy->pages.keys(), true);
-        f.file = !now                            ? FileIs::Other
-                 : now->Same(*copy)              ? FileIs::AsCopied
-                 : OfThePlay(*now, *copy, journals) ? FileIs::OfThePlay
-                                                  : FileIs::Other;
+        // The play went into the copy, or into a file found in place and kept before it.
+        QList<Pages> bases{*copy};
+        const QList<Pages> placed = PlacedPages(p->placed, copy->pages.keys());
+        for (const Pages &kept : placed) {
+            bases << kept;
+            f.placedHeld = f.placedHeld || now->Same(kept);
+        }
+        const std::optional<Pages> played = ReadRecord(p->dir + u'/' + kPlayed, QString());
+        auto whole = [&](const Pages &base) {
+            return journals.size() == 1 && PlayOf(*now, base, journals[0], false);
+        };
+        auto part = [&](const Pages &base) { return PartOfThePlay(*now, base, journals); };
+        f.file = (played && now->Same(*played)) || std::any_of(bases.begin(), bases.end(), whole)
+                     ? FileIs::OfThePlay
+                 : std::any_of(bases.begin(), bases.end(), part) ? FileIs::PartPlayed
+                                                                : FileIs::Other;
+        // A play cut off on the way is made again from what the folder keeps: its journal played
+        // into the copy as far as the play went.
+        if (f.file == FileIs::PartPlayed && journals.size() == 1)
+            f.placedHeld = f.placedHeld || std::any_of(bases.begin(), bases.end(), [&](const Pages &base) {
+                               return PlayOf(*now, base, journals[0], true);
+                           });
     }
     return f;
+}
+
+QList<Repairer::Pages> Repairer::PlacedPages(const QStringList &placed, const QList<qint64> &sizes) const
+{
+    QList<Pages> out;
+    for (const QString &path : placed)
+        if (const std::optional<Pages> pages = PagesOf(path, sizes, true))
+            out << *pages;
+    return out;
 }
 
 QString Repairer::NewFolder() const
@@ -969,7 +1181,7 @@ bool Repairer::Keep(Step step, Found found, const Pending &p)
     QString rolled;
     if (found.owner == Owner::Own && found.copyHeld &&
         (step == Step::KeepMissing || step == Step::KeepOther || step == Step::KeepUnusedGone ||
-         step == Step::KeepUnusedReplaced))
+         step == Step::KeepUnusedReplaced || step == Step::KeepPlayed))
         rolled = RollBackCopy(p);
     else
         QFile::remove(p.dir + u'/' + RolledName(QFileInfo(p.copy).fileName()));
@@ -995,6 +1207,7 @@ bool Repairer::Keep(Step step, Found found, const Pending &p)
         qInfo().noquote() << "the copy in" << p.dir << "has its own journal played";
     }
     QFile::remove(p.dir + u'/' + kRecord);
+    QFile::remove(p.dir + u'/' + kPlayed);
     return true;
 }
 
@@ -1009,6 +1222,26 @@ namespace {
 QString SystemWhy(const QString &what, int err, const QString &path)
 {
     return what.arg(Native(path)) + ErrnoReason(err, path);
+}
+
+// The folder dir made in root (made first when missing): false with what failed and the
+// system's reason for that very failure.
+bool MakeFolderIn(const QString &root, const QString &dir, QString *why)
+{
+    const QFileInfo r(root);
+    if (r.exists() && !r.isDir()) {
+        *why = QStringLiteral("无法建立文件夹“%1”：“%2”是一个文件，不是文件夹。").arg(Native(dir), Native(root));
+        return false;
+    }
+    if (!r.exists() && ::mkdir(QFile::encodeName(root).constData(), 0777) != 0 && errno != EEXIST) {
+        *why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, root);
+        return false;
+    }
+    if (::mkdir(QFile::encodeName(dir).constData(), 0777) != 0) {
+        *why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, dir);
+        return false;
+    }
+    return true;
 }
 
 // What failed in SQLite's play, by its extended error code: reading, writing (deleting the
@@ -1065,11 +1298,7 @@ bool Repairer::SetAside(Problem *problem)
         sizes << JournalPageSize(j, j.endsWith(QLatin1String("-wal")));
 
     QString why;
-    bool ok = QDir().mkpath(m_place.tempRoot) || QFileInfo(m_place.tempRoot).isDir();
-    if (!ok || ::mkdir(QFile::encodeName(making).constData(), 0777) != 0) {
-        why = SystemWhy(QStringLiteral("无法建立文件夹“%1”："), errno, making);
-        ok = false;
-    }
+    bool ok = MakeFolderIn(m_place.tempRoot, making, &why);
     const QString before = Identity(file);
     Digester digester(sizes, true);
     ok = ok && CopyFileOver(file, making + u'/' + name, &why,
@@ -1115,6 +1344,40 @@ bool Repairer::SetAside(Problem *problem)
     return true;
 }
 
+// The file in place, not proven the program's, copied into the folder under the next name for a
+// file found in place, before a play or a put back overwrites it. The copy is made whole under
+// a temporary name and renamed, so a start cut off leaves it whole or not at all.
+bool Repairer::KeepInPlace(const Pending &p, Problem *problem)
+{
+    const QString &file = m_place.file;
+    const QString name = QFileInfo(file).fileName();
+    QString to;
+    for (int n = 1; to.isEmpty() || QFileInfo::exists(to); ++n)
+        to = p.dir + u'/' + PlacedName(name, n);
+    const QString before = Identity(file);
+    QList<qint64> sizes;
+    if (const auto copy = m_pages.find(Identity(p.copy)); copy != m_pages.end())
+        sizes = copy->second.pages.keys();
+    Digester digester(sizes, true);
+    QString why;
+    if (!CopyFileOver(file, to, &why, [&](const char *data, qint64 n) { digester.Add(data, n); })) {
+        problem->what = QStringLiteral("数据库文件“%1”已不是当时另存的那一个，改动它之前要先另存一份，但无法另存"
+                                       "（数据库文件没有改动）：")
+                            .arg(Native(m_place.shown)) +
+                        why.simplified();
+        problem->detail.clear();
+        problem->code.clear();
+        return false;
+    }
+    SyncFolder(p.dir);
+    const Pages pages = digester.Finish();
+    m_pages[Identity(to)] = pages;
+    if (!before.isEmpty() && Identity(file) == before)
+        m_pages[before] = pages;
+    qInfo().noquote() << "the file in place is kept before it is overwritten:" << to;
+    return true;
+}
+
 // SQLite plays the journals beside the file as it opens it. What it played this start knows
 // without reading the file again: the file as the play left it.
 bool Repairer::Play(const Pending &p, Problem *problem)
@@ -1146,13 +1409,31 @@ bool Repairer::Play(const Pending &p, Problem *problem)
         // not take for a hot journal: it would be overwritten by the next write, and the folder
         // keeps its copy.
         const QStringList left = JournalsBeside(file);
-        if (left.isEmpty())
-            m_played = Identity(file);
         for (const QString &j : left) {
             qInfo().noquote() << "not a journal that SQLite plays:" << j;
             QFile::remove(j);
         }
         qInfo().noquote() << "the journal beside" << file << "is played";
+        if (left.isEmpty()) {
+            // What the play left, read once and recorded before the next step: later steps and
+            // starts know the file as the program's own play by these bytes alone.
+            QList<qint64> sizes;
+            if (const auto copy = m_pages.find(Identity(p.copy)); copy != m_pages.end())
+                sizes = copy->second.pages.keys();
+            else if (const std::optional<Pages> record = ReadRecord(p.dir + u'/' + kRecord, Identity(p.copy)))
+                sizes = record->pages.keys();
+            const QString identity = Identity(file);
+            m_pages.erase(identity);
+            const std::optional<Pages> played = PagesOf(file, sizes, true);
+            QString why;
+            if (!played || !WriteFileBytes(p.dir + u'/' + kPlayed, RecordBytes(QString(), *played), &why)) {
+                problem->what = QStringLiteral("无法写入文件“%1”。").arg(Native(p.dir + u'/' + kPlayed));
+                problem->detail = why;
+                problem->code.clear();
+                return false;
+            }
+            m_played = identity;
+        }
         return WriteMark(p.dir, {QStringLiteral("checking")}) ||
                (problem->what = QStringLiteral("无法写入文件“%1”。").arg(Native(p.dir + u'/' + kMark)),
                 false);
@@ -1207,8 +1488,11 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
         const QString dir = NewFolder();
         const QString making = m_place.tempRoot + QStringLiteral("/.") + QFileInfo(dir).fileName();
         const QString text = KeepText(step, found, dir, m_place.shown);
-        if (!QDir().mkpath(making) || !WriteMark(making, {QStringLiteral("tell"), text}) ||
-            !QDir().rename(making, dir)) {
+        QString why;
+        if (!MakeFolderIn(m_place.tempRoot, making, &why))
+            return fail(QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但无法把它移开（%1）")
+                            .arg(why.simplified()));
+        if (!WriteMark(making, {QStringLiteral("tell"), text}) || !QDir().rename(making, dir)) {
             const int err = FolderWriteError(making);
             QDir(making).removeRecursively();
             return fail(QStringLiteral("数据库文件旁有一个上次中断时留下的日志文件，但无法把它移开"
@@ -1236,7 +1520,11 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
     const QString &dir = p->dir;
     switch (step) {
     case Step::MarkPlaying:
+        // What an earlier play left no longer tells what this one will.
+        QFile::remove(dir + u'/' + kPlayed);
         return WriteMark(dir, {QStringLiteral("playing")}) || markFailed(dir);
+    case Step::KeepInPlace:
+        return KeepInPlace(*p, problem);
     case Step::Play:
         return Play(*p, problem);
     case Step::RestoreJournals:
@@ -1272,7 +1560,7 @@ bool Repairer::Do(Step step, const Found &found, Problem *problem)
             return fail(QStringLiteral("用数据库文件旁留下的日志文件恢复后，数据库文件“%1”不能使用，"
                                        "而启动前的数据库文件无法放回原处。")
                             .arg(Native(m_place.shown)),
-                        p->why + u'\n' + why);
+                        why + u'\n' + p->why);
         // The copy's bytes, now in the file's place.
         if (const auto known = m_pages.find(Identity(p->copy)); known != m_pages.end()) {
             const Pages copy = known->second;

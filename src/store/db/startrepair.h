@@ -14,9 +14,15 @@
 // any point leaves a state that the next start's Decide() goes on from. Nothing in a set-aside
 // folder bears a name that SQLite plays: a journal kept there ends in ".未使用" or ".已使用".
 //
-// Each file is read once a start: the digests of the copy's pages, its size and change count
-// are recorded beside it when it is made (".pages"), and what a start has read or written
-// itself it knows for as long as the file's identity (device, number, size and times) holds.
+// Nothing is overwritten or dropped that is not proven the program's own: every file the clerk
+// placed and every copy set aside stays somewhere in the program folder, byte for byte, until the
+// clerk has been told where. A file in place that only looks like a play cut off is kept in the
+// folder ("原处的DATA.mdb") before a play or a put back goes over it.
+//
+// Each file is read about twice a start: the digests of the copy's pages, its size and change
+// count are recorded beside it when it is made (".pages"), those of the file the play left once
+// the play finished (".played"), and what a start has read or written itself it knows for as long
+// as the file's identity (device, number, size and times) holds.
 
 #include <QHash>
 #include <QList>
@@ -56,9 +62,13 @@ enum class Stage {
 // How the file in place stands to the copy under way, by its bytes.
 enum class FileIs {
     Missing,
-    AsCopied,  // byte for byte the copy
-    OfThePlay, // every page is the copy's page or a page of the kept journals: played, or part-played
-    Other      // another file
+    AsCopied,   // byte for byte the copy
+    OfThePlay,  // proven what the play of the kept journals makes: the digest recorded once the
+                // play finished, or every page the journal holds in its place, the rest the
+                // copy's (or the file kept before the play's), at the size the play gives
+    PartPlayed, // every page the copy's or one the kept journals hold in its place, but not the
+                // whole play: a play cut off, or another file that merely looks so
+    Other       // another file
 };
 // The journals beside the file against the ones the folder keeps.
 enum class Beside {
@@ -88,6 +98,12 @@ struct Found
     qint64 copyPageSize = 0;    // and the copy's
     QString why;                // for PuttingBack: why the played file failed
     bool copyRolledBack = false; // the kept copy has its own journal played into it
+    // The files found in place that the folder keeps, each kept before a step overwrote it
+    // (one more copy each), and whether the folder holds the file now: one of them is byte for
+    // byte the file, or the file is what a play of the kept journal cut off on the way leaves
+    // (made again from the copy and the journal).
+    QStringList placedFiles;
+    bool placedHeld = false;
 };
 
 enum class Step {
@@ -98,6 +114,8 @@ enum class Step {
     Play,               // open the file, SQLite plays the journals; record the outcome
     RestoreJournals,    // the journals beside a (part-)played file went: put the kept ones back
     RemoveJournals,     // remove the journals beside the file (the folder keeps their copies)
+    KeepInPlace,        // copy the file in place, not proven the program's, into the folder
+                        // before a play or a put back overwrites it
     Check,              // the full check of the played file; record the outcome
     MarkPuttingBack,    // record that the copy goes back: the file holds a play of another's journal
     PutBack,            // the copy back in the file's place, no journal beside
@@ -115,6 +133,9 @@ enum class Step {
 
 // The next step from what a start finds.
 Step Decide(const Found &found);
+// A text recorded for the clerk as it is true when it is shown: a new database file promised is
+// told as made once the file is there.
+QString TextNow(const QString &text, const QString &file);
 // The step's name, for the log.
 const char *StepName(Step step);
 // The text the clerk is told when step keeps the folder dir (empty for other steps). file is
@@ -181,11 +202,15 @@ public:
         std::optional<quint32> counter;
         QMap<qint64, QList<quint64>> pages;
         QMap<qint64, quint64> first;
+        QMap<qint64, quint64> padded; // a short last page with zeros up to the whole page
         bool Has(const QList<qint64> &sizes) const;
         bool Same(const Pages &other) const; // byte for byte
     };
     // What a journal tells: its page size, the change count in its page 1 and that page's digest
-    // (a rollback journal's), and the digests of every page it would play, by number.
+    // (a rollback journal's), the digests of every page it holds, by number, and what its play
+    // leaves: the file's size in pages it sets (a rollback journal's original size, a log's size
+    // at its last commit), the page each number holds afterwards (page 1 of a log without what a
+    // commit rewrites) and the order in which the play writes them.
     struct Journal
     {
         bool wal = false;
@@ -193,6 +218,9 @@ public:
         std::optional<quint32> page1Counter;
         quint64 page1 = 0;
         QHash<quint32, QSet<quint64>> pages;
+        qint64 sizeInPages = -1;
+        QHash<quint32, quint64> played;
+        QList<std::pair<quint32, quint64>> order; // the pages the play writes, in its order
     };
 
 private:
@@ -204,6 +232,7 @@ private:
     QString RollBackCopy(const Pending &p);
     bool SetAside(Problem *problem);
     bool Play(const Pending &p, Problem *problem);
+    bool KeepInPlace(const Pending &p, Problem *problem);
     bool Do(Step step, const Found &found, Problem *problem);
 
     // Read at most once a start: a file's pages at the page sizes given (its own always among
@@ -217,6 +246,7 @@ private:
     QList<Step> m_steps;
     QString m_checked; // the fingerprint of the file when the repair's check passed
     QString m_played;  // the identity of the file as this start's play of the kept journals left it
+    QList<Pages> PlacedPages(const QStringList &placed, const QList<qint64> &sizes) const;
     // By a file's identity: what this start read or wrote of it.
     mutable std::map<QString, Pages> m_pages;
     mutable std::map<QString, Journal> m_journals;

@@ -20,12 +20,57 @@ QByteArray ToGbk(const QString &text)
     return enc.encode(text);
 }
 
+namespace {
+
+// The bytes as GB18030 reads code page 936: Windows writes the euro sign as the single byte 0x80,
+// which GB18030 has as A2 E3. Only a 0x80 where a character begins is one; after a lead byte it
+// is the second byte of a character.
+QByteArray Cp936AsGb18030(const QByteArray &bytes)
+{
+    if (!bytes.contains('\x80'))
+        return bytes;
+    // Where characters begin, from the start: a lead byte takes the byte after it when that
+    // can end a character, and three more for a four-byte character (lead, digit, lead, digit).
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const auto lead = [](unsigned char x) { return x >= 0x81 && x <= 0xFE; };
+    const auto digit = [](unsigned char x) { return x >= 0x30 && x <= 0x39; };
+    std::vector<qsizetype> euros;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (c == 0x80) {
+            euros.push_back(i++);
+        } else if (lead(c) && i + 3 < n && digit(b[i + 1]) && lead(b[i + 2]) && digit(b[i + 3])) {
+            i += 4;
+        } else if (lead(c) && i + 1 < n && b[i + 1] >= 0x40 && b[i + 1] != 0x7F &&
+                   b[i + 1] != 0xFF) {
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    if (euros.empty())
+        return bytes;
+    QByteArray out;
+    out.reserve(n + qsizetype(euros.size()));
+    qsizetype from = 0;
+    for (const qsizetype e : euros) {
+        out.append(bytes.constData() + from, e - from).append("\xA2\xE3", 2);
+        from = e + 1;
+    }
+    return out.append(bytes.constData() + from, n - from);
+}
+
+} // namespace
+
 QString FromGbk(const QByteArray &bytes)
 {
     QStringDecoder dec("GB18030");
     if (!dec.isValid())
         return QString::fromLocal8Bit(bytes);
-    return dec.decode(bytes);
+    return dec.decode(Cp936AsGb18030(bytes));
 }
 
 int WriteTextFile(const QString &text, const QString &path)
@@ -92,15 +137,16 @@ bool IsWordChar(char32_t c)
 }
 
 // A word (letters and the marks on them) as words are written: in one case, or a capital and
-// then small letters. Words of ASCII alone read the same either way and are not judged.
+// then small letters. A word of ASCII letters alone reads the same either way and is not judged,
+// however it is written ("GmbH", "McKinsey", "iPhone", "PayeeName").
 bool IsOrdinaryWord(const QList<uint> &cs, qsizetype from, qsizetype to)
 {
-    bool beyondAscii = false;
+    if (std::all_of(cs.begin() + from, cs.begin() + to, [](char32_t c) { return c < 0x80; }))
+        return true;
     int upper = 0, lower = 0;
     bool upperFirst = false;
     for (qsizetype i = from; i < to; ++i) {
         const char32_t c = cs[i];
-        beyondAscii = beyondAscii || c >= 0x80;
         if (QChar::script(c) == QChar::Script_Common)
             continue; // a sign of letters ("µ")
         if (QChar::isLower(c)) {
@@ -112,7 +158,7 @@ bool IsOrdinaryWord(const QList<uint> &cs, qsizetype from, qsizetype to)
             ++upper;
         }
     }
-    return !beyondAscii || lower == 0 || upper == 0 || (upper == 1 && upperFirst);
+    return lower == 0 || upper == 0 || (upper == 1 && upperFirst);
 }
 
 // Of the letters and marks that two bytes of UTF-8 make (U+0080 to U+07FF), where GBK's bytes
@@ -258,7 +304,7 @@ QString DecodeText(const QByteArray &bytes)
     QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
     if (!gbk.isValid())
         return asUtf8;
-    const QString asGbk = gbk.decode(bytes);
+    const QString asGbk = gbk.decode(Cp936AsGb18030(bytes));
     if (gbk.hasError() || !IsOrdinaryChinese(asGbk.toUcs4()))
         return asUtf8;
     return asGbk;

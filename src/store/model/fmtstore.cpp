@@ -227,11 +227,12 @@ bool LoadFmtPara(AppContext &ctx, const QString &name)
     const double sw = ctx.ScreenWidthTwips();
     const double color = numberOf("Color").value_or(0);
     double zoom = 1.0;
+    const double margin = kScreenFrameMarginTwips;
     if (color == 0) {
-        if (sw != 15360 && sw > 340)
-            zoom = (sw - 340) / 15020.0;
-    } else if (color != sw && color > 340 && sw > 340) {
-        zoom = (sw - 340) / (color - 340);
+        if (sw != kLayoutScreenTwips && sw > margin)
+            zoom = (sw - margin) / (kLayoutScreenTwips - margin);
+    } else if (color != sw && color > margin && sw > margin) {
+        zoom = (sw - margin) / (color - margin);
     }
     ctx.SetFmtZoom(zoom);
 

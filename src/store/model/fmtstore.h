@@ -58,6 +58,11 @@ int DirTextToCode(const QString &text);
 // 0..3 to the words; any other code "".
 QString DirCodeToText(int code);
 
+// The screen a format records no width for was 1024 pixels (15360 twips) wide; the page frame of
+// a screen is this much narrower than the screen. Font sizes are scaled by the frames' widths.
+inline constexpr int kLayoutScreenTwips = 15360;
+inline constexpr int kScreenFrameMarginTwips = 340;
+
 // A stored margin as shown and back: 10 - value (either mode).
 double CalibToMargin(double value, int mode = 0);
 

@@ -292,7 +292,9 @@ std::optional<int> Main(const StartupHooks &hooks, std::unique_ptr<QLockFile> &i
     QStringList notes;
     QStringList noteDirs;
     auto report = [&](const QString &text, MsgKind kind) {
-        QStringList all = notes;
+        QStringList all;
+        for (const QString &n : std::as_const(notes))
+            all << repair::TextNow(n, file);
         if (!text.isEmpty())
             all.prepend(text);
         const QStringList dirs = noteDirs;
