@@ -42,6 +42,49 @@ QTextBoundaryFinder Graphemes(QStringView text)
     return QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
 }
 
+char32_t CodePointAt(QStringView value, qsizetype i)
+{
+    if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
+    return value.at(i).unicode();
+}
+
+char32_t CodePointBefore(QStringView value, qsizetype i)
+{
+    if (value.at(i - 1).isLowSurrogate() && i >= 2 && value.at(i - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(value.at(i - 2), value.at(i - 1));
+    return value.at(i - 1).unicode();
+}
+
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Whether a cut at i would split what shows as one character. The boundary finder of Qt splits
+// such characters after Thai or Devanagari text, at every UTF-16 unit of the signs, emoji and
+// marks that follow it: a surrogate pair, a mark or joiner from what it joins, the halves of a
+// flag, CR LF.
+bool SplitsCharacter(QStringView value, qsizetype i)
+{
+    if (i <= 0 || i >= value.size())
+        return false;
+    const QChar before = value.at(i - 1);
+    const QChar at = value.at(i);
+    if ((before.isHighSurrogate() && at.isLowSurrogate()) || (before == u'\r' && at == u'\n') ||
+        before.unicode() == 0x200D)
+        return true;
+    const char32_t c = CodePointAt(value, i);
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x200C || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) ||
+           (IsRegionalIndicator(c) && IsRegionalIndicator(CodePointBefore(value, i)));
+}
+
 // Whether the boundaries after the character at s of value are the same read from s on as read
 // from the value's start: a character that joins nothing before it (no mark, joiner, flag half
 // or emoji of a sequence), tried between letters of its own.
@@ -74,8 +117,10 @@ QList<qsizetype> StartBoundaries(QStringView value, qsizetype head)
     const QStringView start = value.left(head + 2);
     QTextBoundaryFinder f = Graphemes(start);
     QList<qsizetype> at;
-    for (qsizetype b = 0; b >= 0 && b <= head; b = f.toNextBoundary())
-        at.append(b);
+    for (qsizetype b = 0; b >= 0 && b <= head; b = f.toNextBoundary()) {
+        if (!SplitsCharacter(value, b))
+            at.append(b);
+    }
     return at;
 }
 
@@ -90,8 +135,10 @@ QList<qsizetype> EndBoundaries(QStringView value, qsizetype tail)
     f.setPosition(cut - s);
     QList<qsizetype> at;
     for (qsizetype b = f.isAtBoundary() ? cut - s : f.toNextBoundary(); b >= 0;
-         b = f.toNextBoundary())
-        at.append(s + b);
+         b = f.toNextBoundary()) {
+        if (!SplitsCharacter(value, s + b))
+            at.append(s + b);
+    }
     return at;
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -99,6 +100,18 @@ protected:
 private:
     PageField *m_field;
 };
+
+// The room a line edit leaves before its text, pixels.
+constexpr int kTextMargin = 2;
+
+// How much of a long value a box shows: its start, a surrogate pair kept whole.
+qsizetype ShownStart(const QString &value)
+{
+    qsizetype n = ValueLineEdit::kShownWhole;
+    if (value.at(n - 1).isHighSurrogate())
+        --n;
+    return n;
+}
 
 } // namespace
 
@@ -421,16 +434,12 @@ void ValueLineEdit::SetValue(const QString &value)
         m_startOnly = false;
         m_whole.clear();
     } else if (!same || !m_startOnly) {
-        // The start, a surrogate pair kept whole.
-        qsizetype n = kShownWhole;
-        if (value.at(n - 1).isHighSurrogate())
-            --n;
         m_whole = value;
         m_startOnly = true;
-        setShown(value.left(n));
+        setShown(value.left(ShownStart(value)));
     }
     // From its first character, whatever the box showed before.
-    m_edit->setCursorPosition(0);
+    fromStart();
 }
 
 int ValueLineEdit::toShown(int pos) const
@@ -572,7 +581,33 @@ void ValueLineEdit::throughWholeValue(QMenu *menu)
 
 void ValueLineEdit::left()
 {
+    // A long value the clerk edited whole is shown by its start again, as one set by code.
+    if (!m_startOnly && m_edit->text().size() > kShownWhole) {
+        const QString value = m_edit->text();
+        m_whole = value;
+        m_startOnly = true;
+        setShown(value.left(ShownStart(value)));
+    }
+    fromStart();
+}
+
+void ValueLineEdit::fromStart()
+{
     // The caret of a box nobody types in is not seen; where it stands decides what the box shows.
+    m_edit->setCursorPosition(0);
+    // A line edit scrolls only as it paints, and from where it stood: scrolled along a longer
+    // text, it would show the end of a shorter one, its first glyph cut. Painted once empty (on
+    // the side, a box out of sight too), it stands at the start. Scrolled, the caret at the
+    // first character stands left of where the text begins.
+    const QRect caret = m_edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (caret.center().x() >= m_edit->contentsRect().left() + kTextMargin)
+        return;
+    const QString shown = m_edit->text();
+    const QSignalBlocker blocker(m_edit);
+    setShown(QString());
+    QImage side(1, 1, QImage::Format_ARGB32_Premultiplied);
+    m_edit->render(&side, QPoint(), QRegion(0, 0, 1, 1));
+    setShown(shown);
     m_edit->setCursorPosition(0);
 }
 

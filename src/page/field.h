@@ -252,6 +252,8 @@ private:
     void throughWholeValue(QMenu *menu);
     // The box was left for good: it shows its value from the first character again.
     void left();
+    // Caret and view at the first character.
+    void fromStart();
     // Before the line edit acts on an event: an edit of a box that shows the start of its value
     // puts the whole value in first.
     void beforeEvent(QEvent *event);

@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "../common/firstcharacter.h"
 #include "../common/qtry.h"
 
 namespace {
@@ -90,6 +91,7 @@ int VisibleStart(QLineEdit *box)
     box->grab();
     return box->cursorPositionAt(QPoint(box->contentsRect().left() + 1, box->height() / 2));
 }
+
 
 // Whether the text is wider than the box can show.
 bool Overflows(QLineEdit *box)
@@ -386,6 +388,8 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
     EXPECT_TRUE(Same(text(kStubPurpose)->Text(), pasted));
     EXPECT_EQ(VisibleStart(box), 0);
     EXPECT_EQ(VisibleStart(shown(kStubPurpose)), 0);
+    EXPECT_TRUE(ShowsFirstCharacterWhole(box));
+    EXPECT_TRUE(ShowsFirstCharacterWhole(shown(kStubPurpose)));
 
     pdfFile = m_dir.filePath(QStringLiteral("pasted.pdf"));
     QTest::mouseClick(w->COM(0), Qt::LeftButton);
@@ -426,6 +430,31 @@ TEST_F(LongValueTest, PasteOverALineEditsLimitIsKeptWholeThroughLeavingAndPrinti
     EXPECT_TRUE(Same(text(kPurpose)->Text(), pasted));
     EXPECT_TRUE(Same(text(kStubPurpose)->Text(), pasted));
     EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
+}
+
+// A long value pasted into a field, then Tab: the box the clerk left shows the value from its
+// first character, that one whole, and keeps the value whole.
+TEST_F(LongValueTest, PastedValueShowsItsFirstCharacterOnceLeft)
+{
+    QLineEdit *box = shown(kPurpose);
+    for (const qsizetype size : {5000, 200003}) {
+        SCOPED_TRACE(size);
+        const QString pasted = LongText(size, quint64(size));
+        QGuiApplication::clipboard()->setText(pasted);
+        ClickThroughWindow(box);
+        ASSERT_TRUE(box->hasFocus());
+        KeyThroughWindow(box, Qt::Key_A, Qt::ControlModifier);
+        KeyThroughWindow(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(Same(text(kPurpose)->Text(), pasted));
+        // Drawn as the clerk sees it: at the caret, after the value.
+        EXPECT_GT(VisibleStart(box), 0);
+        KeyThroughWindow(box, Qt::Key_Tab);
+        ASSERT_FALSE(box->hasFocus());
+        EXPECT_TRUE(Same(text(kPurpose)->Text(), pasted));
+        EXPECT_EQ(VisibleStart(box), 0);
+        EXPECT_TRUE(ShowsFirstCharacterWhole(box));
+        EXPECT_TRUE(ShowsFirstCharacterWhole(shown(kStubPurpose)));
+    }
 }
 
 // A value of 5,000 or 40,000 characters chosen from the history, then edited in the drop-down's

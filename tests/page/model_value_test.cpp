@@ -4,6 +4,8 @@
 
 #include "page/fieldvalue.h"
 
+#include "../common/firstcharacter.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -72,6 +74,7 @@ struct PlainBox
     }
 };
 
+
 } // namespace
 
 // A text box holds a value of any length; one longer than it shows whole shows its start. Every
@@ -137,6 +140,10 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
                 plain.set(v);
                 ASSERT_EQ(edit->cursorPosition(), 0);
                 ASSERT_FALSE(edit->hasSelectedText());
+                // Drawn from its first character, however far it was scrolled along what it
+                // showed before.
+                if (!focused)
+                    ASSERT_TRUE(ShowsFirstCharacterWhole(edit));
             }
             what = QStringLiteral("set %1").arg(v.size());
             break;
@@ -178,7 +185,8 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
             plain.anchor = plain.cursor = 0;
             what = QStringLiteral("home");
             break;
-        default: // the way the copy command reads it: nothing changes
+        default: // the way the copy command reads it, and the box drawn: nothing changes
+            edit->grab();
             what = QStringLiteral("read");
             break;
         }
@@ -192,6 +200,7 @@ TEST_F(ModelTest, TextBoxKeepsAndEditsValuesOfAnyLength)
         ASSERT_EQ(tt->Text().size(), plain.value.size());
         ASSERT_EQ(tt->Text(), plain.value);
         ASSERT_EQ(box->CursorPosition(), plain.cursor);
+        ASSERT_EQ(box->AnchorPosition(), plain.anchor);
         ASSERT_EQ(box->HasSelectedText(), plain.anchor != plain.cursor);
         ASSERT_EQ(box->SelectionStart(), plain.anchor != plain.cursor ? plain.from() : -1);
         ASSERT_EQ(box->SelectedText(), plain.value.mid(plain.from(), plain.to() - plain.from()));
