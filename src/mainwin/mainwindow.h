@@ -15,8 +15,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QBoxLayout;
 class QCheckBox;
+class QLayout;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -174,6 +177,11 @@ private:
     void connectContext();
     void layoutWindowContents();
     void layoutPrintTab();
+    // Places the band at the top of the first tab page for a tab page picW twips wide; its
+    // height, twips.
+    int layoutBand(int picW);
+    // The shapes of FRM(1), twips: its rows beside the names, and above them.
+    std::vector<QSize> frm1Shapes() const;
     // The design sizes of the first tab page, the scroll bars as thick as the style draws them.
     page::MainLayoutDesign printTabDesign() const;
     // Width of the page frame, twips, in the window laid out over the whole screen (as the
@@ -207,6 +215,9 @@ private:
     QGroupBox *m_fram = nullptr;
     std::array<QGroupBox *, 2> m_frm{};
     std::array<QFrame *, 2> m_frame2{};
+    QBoxLayout *m_frm1Box = nullptr;
+    QLayout *m_frm1Rows = nullptr;
+    QLayout *m_frm1Names = nullptr;
     std::array<store::FlexGrid *, 4> m_msf{};
     QLabel *m_lbl = nullptr;
     QLabel *m_ll4 = nullptr;

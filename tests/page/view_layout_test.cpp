@@ -21,7 +21,8 @@ TEST(MainLayout, ScreenWithBottomTaskbar)
     EXPECT_EQ(l.phs.top(), 9740 - 255 - 15);
     EXPECT_EQ(l.phs.width(), l.pfrm.width());
     EXPECT_EQ(l.vs.left(), 15000);
-    EXPECT_EQ(l.vs.height(), 9740 - d.vsTop - 20);
+    EXPECT_EQ(l.vs.top(), 1020);
+    EXPECT_EQ(l.vs.height(), 9740 - 1020 - 20);
     EXPECT_EQ(l.hs.width(), 15250);
     EXPECT_EQ(l.lbl.left(), 20);
     EXPECT_EQ(l.lbl.width(), 15240);
