@@ -22,10 +22,12 @@ int TaskbarHeightTw(int screenHeightPx, const QRect &work, int tpp)
 
 void computeTabPageLayout(MainLayout &l, int picW, int picH, int sstW, const MainLayoutDesign &d)
 {
+    // A tab page too short for the band leaves the page and its bars under the band, beyond its
+    // lower edge, never over the band.
     const int top = d.pageTop();
     l.pfrm = QRect(0, top, picW - d.vsWidth, qMax(0, picH - top - d.phsHeight));
     l.hs = QRect(0, d.hsTop(), picW - 30, 0);
-    l.phs = QRect(0, picH - d.phsHeight - 15, l.pfrm.width(), d.phsHeight);
+    l.phs = QRect(0, qMax(top, picH - d.phsHeight - 15), l.pfrm.width(), d.phsHeight);
     l.vs = QRect(sstW - 280, top, d.vsWidth, qMax(0, picH - top - 20));
     l.frm1 = QRect(d.frm1Left, 0, picW - d.frm1Left - 30, 0);
 }

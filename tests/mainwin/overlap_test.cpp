@@ -166,16 +166,27 @@ protected:
                 leaves.emplace_back(Name(part), r);
             }
         }
-        for (size_t i = 0; i < leaves.size(); ++i)
+        const size_t texts = leaves.size();
+        EXPECT_GE(texts, 20u);
+        // Nor is any over the bars or the page's frame (in a window too short for all, these lie
+        // under the band, beyond the tab page's lower edge).
+        for (QWidget *other : {static_cast<QWidget *>(w->HS()), static_cast<QWidget *>(w->PHS()),
+                               static_cast<QWidget *>(w->VS()), static_cast<QWidget *>(w->PFrm())})
+            leaves.emplace_back(other->objectName(), other->geometry());
+        for (size_t i = 0; i < texts; ++i)
             for (size_t j = i + 1; j < leaves.size(); ++j)
                 EXPECT_FALSE(leaves[i].second.intersects(leaves[j].second))
                     << Describe(leaves[i].first, leaves[i].second) << " over "
                     << Describe(leaves[j].first, leaves[j].second);
-        // The batch records bar and the page's frame lie under the band.
         EXPECT_GT(w->HS()->y(), bandBottom);
         EXPECT_GT(w->PFrm()->y(), w->HS()->geometry().bottom());
         EXPECT_GE(w->VS()->y(), w->PFrm()->y());
-        EXPECT_GE(leaves.size(), 20u);
+        EXPECT_GE(w->PHS()->y(), w->PFrm()->y());
+        // From 800 x 600 on, the band lies whole in the tab page and the page shows under it.
+        if (w->width() >= 780 && w->height() >= 560) {
+            EXPECT_LT(bandBottom, pic->height());
+            EXPECT_GT(w->PFrm()->height(), pic->height() / 3);
+        }
     }
 
     void expectNothingOverlaps(const QString &state)
