@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
 
 namespace page {
 
@@ -378,8 +379,11 @@ void FieldRegistry::FitCaptions()
     for (const PageField *f : AllFields())
         if (f->Kind() != FieldKind::Line && f->Widget())
             taken.push_back(f->Widget()->geometry());
+    // What a label's box at a scale meets; a smaller box lies within a larger one, so only what
+    // the full box meets is looked at for the smaller ones.
+    std::vector<QRect> near;
     const auto clear = [&](const QRect &r) {
-        return std::none_of(taken.begin(), taken.end(),
+        return std::none_of(near.begin(), near.end(),
                             [&](const QRect &t) { return r.intersects(t); });
     };
     for (int kind = 0; kind <= int(FieldKind::Picture); ++kind) {
@@ -398,10 +402,12 @@ void FieldRegistry::FitCaptions()
             };
             double scale = full;
             const auto atFull = pixelsAt(full);
-            if (atFull && !label->Caption().isEmpty() && !clear(*atFull) &&
-                clear(*pixelsAt(full * kCaptionShrink))) {
-                // A smaller label lies within a larger one, towards its field: the largest that
-                // clears is found by halving.
+            near.clear();
+            if (atFull && !label->Caption().isEmpty())
+                std::copy_if(taken.begin(), taken.end(), std::back_inserter(near),
+                             [&](const QRect &t) { return atFull->intersects(t); });
+            if (!near.empty() && clear(*pixelsAt(full * kCaptionShrink))) {
+                // The largest box that clears them, found by halving.
                 double lo = full * kCaptionShrink;
                 double hi = full;
                 for (int i = 0; i < 16; ++i) {
