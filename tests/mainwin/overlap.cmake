@@ -8,3 +8,9 @@ foreach(scale 1 1.5 2)
   set_tests_properties(mainwin_overlap_${scale} PROPERTIES
     ENVIRONMENT "${overlap_platform};QT_SCALE_FACTOR=${scale};LANG=C.UTF-8;LC_ALL=")
 endforeach()
+
+# The same under a real window manager (Xvfb + openbox), maximized by it, at scale 2.
+add_test(NAME mainwin_overlap_desktop
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/common/on-desktop.sh $<TARGET_FILE:tests_mainwin_overlap>)
+set_tests_properties(mainwin_overlap_desktop PROPERTIES
+  ENVIRONMENT "QT_SCALE_FACTOR=2;LANG=C.UTF-8;LC_ALL=")

@@ -1,7 +1,7 @@
 // The texts of the first tab never overlap: the fields' captions on the page (beside one another
 // and beside the fields) and the labels of the band above the page (beside one another, each
-// whole), maximized and in small windows. Run on a screen of 1600 x 1000 pixels, once as it is
-// and once scaled by QT_SCALE_FACTOR (see overlap.cmake).
+// whole), maximized and in small windows. Run on a screen of 1600 x 1000 pixels, as it is
+// and scaled by QT_SCALE_FACTOR, headless and under a window manager (see overlap.cmake).
 #include "mainwin/mainwindow.h"
 #include "mainwin/notifyinglabel.h"
 #include "mainwin_fixture.h"
