@@ -48,6 +48,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -69,6 +70,9 @@ constexpr int kFramWidth = 1530;
 constexpr int kComSize = 540;
 constexpr int kComGap = 30;
 constexpr int kFrm0Width = 4920;
+// The page frame keeps at least this height (twips): a tab page too short for it and the band
+// scrolls.
+constexpr int kMinPageFrameHeight = 1500;
 
 struct OptionBox
 {
@@ -252,7 +256,21 @@ void MainWindow::buildTabs()
     for (int i = 0; i < 3; ++i) {
         m_pic[size_t(i)] = new QWidget;
         m_pic[size_t(i)]->setObjectName(QStringLiteral("PIC(%1)").arg(i));
-        m_sst->addTab(m_pic[size_t(i)], str(tabs[i]));
+        if (i > 0) {
+            m_sst->addTab(m_pic[size_t(i)], str(tabs[i]));
+            continue;
+        }
+        // The first tab's page, in a window too short for the band above the page and some of
+        // the page, scrolls up and down; it takes no keys of its own.
+        m_printPage = new QScrollArea;
+        m_printPage->setObjectName(QStringLiteral("PIC(0).Scroll"));
+        m_printPage->setFrameShape(QFrame::NoFrame);
+        m_printPage->setFocusPolicy(Qt::NoFocus);
+        m_printPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_printPage->setWidgetResizable(false);
+        m_printPage->setWidget(m_pic[0]);
+        m_printPage->viewport()->installEventFilter(this);
+        m_sst->addTab(m_printPage, str(tabs[i]));
     }
     m_lbl = plainLabel(QString(), central);
     m_lbl->setObjectName(QStringLiteral("LBL"));
@@ -696,7 +714,8 @@ double MainWindow::screenFrameWidth(const page::MainLayoutDesign &d) const
     // The tab control of that window in whole pixels, as the window's own is placed, and its
     // page narrower by the tab control's frame (known once the tab control is laid out).
     const int sstPx = pxOf(sstRectFor(screen.main.width(), screen.main.height()).width(), m_tpp);
-    const int tabFramePx = m_sst->isVisible() ? qMax(0, m_sst->width() - m_pic[0]->width()) : 0;
+    const int tabFramePx =
+        m_sst->isVisible() ? qMax(0, m_sst->width() - m_printPage->width()) : 0;
     const int picW = (sstPx - tabFramePx) * m_tpp;
     page::MainLayout l;
     page::computeTabPageLayout(l, picW, 0, picW, d);
@@ -743,6 +762,17 @@ int MainWindow::layoutBand(int picW)
     return band.height;
 }
 
+void MainWindow::fitPrintPage()
+{
+    // As wide as the tab page shows, and as tall, or taller where the band and the least page
+    // frame need it.
+    const QSize shown = m_printPage->viewport()->size();
+    page::MainLayoutDesign d = printTabDesign();
+    d.bandHeight = layoutBand(shown.width() * m_tpp);
+    const int need = pxOf(d.pageTop() + kMinPageFrameHeight + d.phsHeight, m_tpp);
+    m_pic[0]->resize(shown.width(), qMax(shown.height(), need));
+}
+
 void MainWindow::layoutPrintTab()
 {
     QWidget *pic = m_pic[0];
@@ -782,9 +812,13 @@ void MainWindow::layoutPrintTab()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if ((watched == m_pic[0] && e->type() == QEvent::Resize) ||
-        (watched == m_frm[1] && e->type() == QEvent::LayoutRequest))
+    if ((watched == m_printPage->viewport() && e->type() == QEvent::Resize) ||
+        (watched == m_frm[1] && e->type() == QEvent::LayoutRequest)) {
+        fitPrintPage();
         layoutPrintTab();
+    } else if (watched == m_pic[0] && e->type() == QEvent::Resize) {
+        layoutPrintTab();
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 

@@ -26,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QScrollBar;
 class QTabWidget;
 class QTimer;
@@ -177,6 +178,8 @@ private:
     void connectContext();
     void layoutWindowContents();
     void layoutPrintTab();
+    // Sizes the first tab's page PIC(0) to the part of the tab its scroll area shows.
+    void fitPrintPage();
     // Places the band at the top of the first tab page for a tab page picW twips wide; its
     // height, twips.
     int layoutBand(int picW);
@@ -199,6 +202,7 @@ private:
     int m_tpp = 15;
     QTabWidget *m_sst = nullptr;
     std::array<QWidget *, 3> m_pic{};
+    QScrollArea *m_printPage = nullptr;
     page::PageFrame *m_pfrm = nullptr;
     QScrollBar *m_vs = nullptr;
     QScrollBar *m_phs = nullptr;

@@ -22,8 +22,8 @@ int TaskbarHeightTw(int screenHeightPx, const QRect &work, int tpp)
 
 void computeTabPageLayout(MainLayout &l, int picW, int picH, int sstW, const MainLayoutDesign &d)
 {
-    // A tab page too short for the band leaves the page and its bars under the band, beyond its
-    // lower edge, never over the band.
+    // A tab page too short for the band leaves the page and its bars under the band (beyond its
+    // lower edge), never over it.
     const int top = d.pageTop();
     l.pfrm = QRect(0, top, picW - d.vsWidth, qMax(0, picH - top - d.phsHeight));
     l.hs = QRect(0, d.hsTop(), picW - 30, 0);

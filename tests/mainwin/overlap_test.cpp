@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -168,8 +169,7 @@ protected:
         }
         const size_t texts = leaves.size();
         EXPECT_GE(texts, 20u);
-        // Nor is any over the bars or the page's frame (in a window too short for all, these lie
-        // under the band, beyond the tab page's lower edge).
+        // Nor is any over the bars or the page's frame.
         for (QWidget *other : {static_cast<QWidget *>(w->HS()), static_cast<QWidget *>(w->PHS()),
                                static_cast<QWidget *>(w->VS()), static_cast<QWidget *>(w->PFrm())})
             leaves.emplace_back(other->objectName(), other->geometry());
@@ -182,11 +182,20 @@ protected:
         EXPECT_GT(w->PFrm()->y(), w->HS()->geometry().bottom());
         EXPECT_GE(w->VS()->y(), w->PFrm()->y());
         EXPECT_GE(w->PHS()->y(), w->PFrm()->y());
-        // From 800 x 600 on, the band lies whole in the tab page and the page shows under it.
+        // The page shows under the band: from 800 x 600 on in the tab as it is, in a smaller
+        // window once the tab is scrolled down (the tab page is as tall as they need).
+        const auto *scroll = qobject_cast<QScrollArea *>(w->SST()->widget(0));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->widget(), pic);
+        EXPECT_GE(w->PFrm()->height(), 1500 / w->PG()->tpp() - 1);
+        EXPECT_LE(w->PHS()->geometry().bottom(), pic->height());
+        EXPECT_EQ(pic->width(), scroll->viewport()->width());
         if (w->width() >= 780 && w->height() >= 560) {
-            EXPECT_LT(bandBottom, pic->height());
+            EXPECT_EQ(pic->height(), scroll->viewport()->height());
             EXPECT_GT(w->PFrm()->height(), pic->height() / 3);
         }
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+                  pic->height() - scroll->viewport()->height());
     }
 
     void expectNothingOverlaps(const QString &state)
@@ -234,6 +243,9 @@ TEST_F(OverlapTest, TextsApartMaximizedAndInSmallWindows)
         ASSERT_NO_FATAL_FAILURE(resizeTo(size));
         ASSERT_LT(w->PG()->twWidth(), maximizedPage);
         expectNothingOverlaps(state);
+        // 420 x 300 holds the band and the page only scrolled.
+        if (size.height() < 400)
+            EXPECT_GT(w->PIC(0)->height(), w->SST()->widget(0)->height());
     }
     EXPECT_TRUE(rec().messages.isEmpty()) << rec().messages.join('|').toStdString();
 }
