@@ -58,8 +58,9 @@ public:
     // width, 1 when the frame has no width yet).
     double Scale() const;
     double Zoom() const;
-    // The size of the prompt labels against the template's 9 points: the page's size against
-    // the page the format was laid out on, at most 1.
+    // The size of the prompt labels against the template's 9 points: the page's width against
+    // that of the page the format was laid out on (the frame of the screen it was saved on, and
+    // no wider than that of the 1024-pixel screen formats are made for), at most 1.
     double CaptionScale() const;
 
     // --- control arrays
