@@ -48,6 +48,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -62,16 +63,16 @@ namespace mainwin {
 
 namespace {
 
-// Design places of the first tab's top band, twips.
+// Design sizes of the first tab's top band, twips (its places: page::FlowBand).
 constexpr int kBandHeight = 720;
-constexpr int kHsTop = 750;
 constexpr int kHsHeight = 255;
-constexpr int kFramLeft = 60;
 constexpr int kFramWidth = 1530;
-constexpr int kComLeft = 1650;
 constexpr int kComSize = 540;
-constexpr int kFrm0Left = 2820;
+constexpr int kComGap = 30;
 constexpr int kFrm0Width = 4920;
+// The page frame keeps at least this height (twips): a tab page too short for it and the band
+// scrolls.
+constexpr int kMinPageFrameHeight = 1500;
 
 struct OptionBox
 {
@@ -255,7 +256,21 @@ void MainWindow::buildTabs()
     for (int i = 0; i < 3; ++i) {
         m_pic[size_t(i)] = new QWidget;
         m_pic[size_t(i)]->setObjectName(QStringLiteral("PIC(%1)").arg(i));
-        m_sst->addTab(m_pic[size_t(i)], str(tabs[i]));
+        if (i > 0) {
+            m_sst->addTab(m_pic[size_t(i)], str(tabs[i]));
+            continue;
+        }
+        // The first tab's page, in a window too short for the band above the page and some of
+        // the page, scrolls up and down; it takes no keys of its own.
+        m_printPage = new QScrollArea;
+        m_printPage->setObjectName(QStringLiteral("PIC(0).Scroll"));
+        m_printPage->setFrameShape(QFrame::NoFrame);
+        m_printPage->setFocusPolicy(Qt::NoFocus);
+        m_printPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_printPage->setWidgetResizable(false);
+        m_printPage->setWidget(m_pic[0]);
+        m_printPage->viewport()->installEventFilter(this);
+        m_sst->addTab(m_printPage, str(tabs[i]));
     }
     m_lbl = plainLabel(QString(), central);
     m_lbl->setObjectName(QStringLiteral("LBL"));
@@ -280,7 +295,7 @@ void MainWindow::buildPrintTab(QWidget *pic)
     // Zoom buttons.
     m_fram = new QGroupBox(pic);
     m_fram->setObjectName(QStringLiteral("Fram"));
-    m_fram->setGeometry(pxRect(QRect(kFramLeft, 30, kFramWidth, kBandHeight - 60), tpp));
+    m_fram->resize(pxRect(QRect(0, 0, kFramWidth, kBandHeight - 60), tpp).size());
     const ButtonPicture zoomPics[3] = {ButtonPicture::ZoomIn, ButtonPicture::ZoomOut,
                                        ButtonPicture::FitWidth};
     const char16_t *zoomTips[3] = {u"放大", u"缩小", u"适合宽度"};
@@ -300,17 +315,16 @@ void MainWindow::buildPrintTab(QWidget *pic)
     auto *print = makeButton(0, pic, QStringLiteral("打印当前显示的单据。"));
     print->setIcon(ButtonIcon(ButtonPicture::Print, 28));
     print->setIconSize(QSize(28, 28));
-    print->setGeometry(pxRect(QRect(kComLeft, 60, kComSize, kComSize), tpp));
+    print->resize(pxOf(kComSize, tpp), pxOf(kComSize, tpp));
     auto *batch =
         makeButton(1, pic, QStringLiteral("按照当前单据的格式设置，批量打印所有导入的单据内容。"));
     batch->setIcon(ButtonIcon(ButtonPicture::PrintBatch, 28));
     batch->setIconSize(QSize(28, 28));
-    batch->setGeometry(pxRect(QRect(kComLeft + kComSize + 30, 60, kComSize, kComSize), tpp));
+    batch->resize(print->size());
 
     // The option boxes.
     m_frm[0] = new QGroupBox(pic);
     m_frm[0]->setObjectName(QStringLiteral("FRM(0)"));
-    m_frm[0]->setGeometry(pxRect(QRect(kFrm0Left, 0, kFrm0Width, kBandHeight), tpp));
     auto *og = new QGridLayout(m_frm[0]);
     og->setContentsMargins(6, 2, 4, 2);
     og->setHorizontalSpacing(10);
@@ -331,7 +345,9 @@ void MainWindow::buildPrintTab(QWidget *pic)
     // Slip size, margins, format name and the batch counter.
     m_frm[1] = new QGroupBox(pic);
     m_frm[1]->setObjectName(QStringLiteral("FRM(1)"));
-    auto *fl = new QHBoxLayout(m_frm[1]);
+    // The size and margin rows beside the names, or above them in a narrow window.
+    auto *fl = new QBoxLayout(QBoxLayout::LeftToRight, m_frm[1]);
+    m_frm1Box = fl;
     fl->setContentsMargins(6, 1, 4, 1);
     fl->setSpacing(10);
     auto *rows = new QVBoxLayout;
@@ -384,6 +400,7 @@ void MainWindow::buildPrintTab(QWidget *pic)
     sizeRow(0, QStringLiteral("页边距"), m_mx, m_my, 36,
             QStringLiteral("重新设置横向和纵向页边距。"), ButtonPicture::EditMargins);
     fl->addLayout(rows);
+    m_frm1Rows = rows;
 
     auto *names = new QGridLayout;
     names->setContentsMargins(0, 0, 0, 0);
@@ -416,6 +433,7 @@ void MainWindow::buildPrintTab(QWidget *pic)
     names->addWidget(m_rnum[0], 1, 3);
     names->setColumnStretch(4, 1);
     fl->addLayout(names, 1);
+    m_frm1Names = names;
     for (int i = 0; i < 2; ++i)
         connect(m_lfmt[size_t(i)], &NotifyingLabel::doubleClicked, this,
                 [this, i] { LFMT_DblClick(i); });
@@ -446,8 +464,10 @@ void MainWindow::buildPrintTab(QWidget *pic)
     m_autoFind->setObjectName(QStringLiteral("AutoFind"));
     m_autoFind->setSingleShot(true);
 
-    // The print tab is a plain page of Qt's tab widget: its resizes are seen only as events.
+    // The print tab is a plain page of Qt's tab widget: its resizes are seen only as events; so
+    // is a new size of the frame's texts (another format's name, the batch count).
     pic->installEventFilter(this);
+    m_frm[1]->installEventFilter(this);
 }
 
 void MainWindow::buildBatchTab(QWidget *pic)
@@ -694,23 +714,77 @@ double MainWindow::screenFrameWidth(const page::MainLayoutDesign &d) const
     // The tab control of that window in whole pixels, as the window's own is placed, and its
     // page narrower by the tab control's frame (known once the tab control is laid out).
     const int sstPx = pxOf(sstRectFor(screen.main.width(), screen.main.height()).width(), m_tpp);
-    const int tabFramePx = m_sst->isVisible() ? qMax(0, m_sst->width() - m_pic[0]->width()) : 0;
+    const int tabFramePx =
+        m_sst->isVisible() ? qMax(0, m_sst->width() - m_printPage->width()) : 0;
     const int picW = (sstPx - tabFramePx) * m_tpp;
     page::MainLayout l;
     page::computeTabPageLayout(l, picW, 0, picW, d);
     return l.pfrm.width();
 }
 
+std::vector<QSize> MainWindow::frm1Shapes() const
+{
+    // Least sizes of the two rows beside the names and of the rows above them.
+    const QSize rows = m_frm1Rows->minimumSize();
+    const QSize names = m_frm1Names->minimumSize();
+    const int gap = m_frm1Box->spacing();
+    const QMargins m = m_frm1Box->contentsMargins() + m_frm[1]->contentsMargins();
+    const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+    const QSize wide(rows.width() + gap + names.width(), qMax(rows.height(), names.height()));
+    const QSize narrow(qMax(rows.width(), names.width()), rows.height() + gap + names.height());
+    std::vector<QSize> shapes;
+    for (const QSize &px : {wide, narrow})
+        shapes.push_back(((px + frame) * m_tpp).expandedTo(QSize(0, kBandHeight)));
+    return shapes;
+}
+
+int MainWindow::layoutBand(int picW)
+{
+    // Each block at least as large as its texts need, so that none is cut or drawn over another.
+    const QSize frm0 =
+        (m_frm[0]->minimumSizeHint() * m_tpp).expandedTo(QSize(kFrm0Width, kBandHeight));
+    const std::vector<page::BandBlock> blocks = {
+        {{QSize(kFramWidth, kBandHeight - 60)}},
+        {{QSize(2 * kComSize + kComGap, kComSize)}},
+        {{frm0}},
+        {frm1Shapes(), true},
+    };
+    const page::BandPlacement band = page::FlowBand(picW, blocks);
+    m_fram->move(pxRect(band.rects[0], m_tpp).topLeft());
+    const QPoint com = pxRect(band.rects[1], m_tpp).topLeft();
+    m_com[0]->move(com);
+    m_com[1]->move(com + QPoint(pxOf(kComSize + kComGap, m_tpp), 0));
+    m_frm[0]->setGeometry(pxRect(band.rects[2], m_tpp));
+    const auto direction = band.shapes[3] == 1 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_frm1Box->direction() != direction)
+        m_frm1Box->setDirection(direction);
+    m_frm[1]->setGeometry(pxRect(band.rects[3], m_tpp));
+    return band.height;
+}
+
+void MainWindow::fitPrintPage()
+{
+    // As wide as the tab page shows, and as tall, or taller where the band and the least page
+    // frame need it.
+    const QSize shown = m_printPage->viewport()->size();
+    page::MainLayoutDesign d = printTabDesign();
+    d.bandHeight = layoutBand(shown.width() * m_tpp);
+    const int need = pxOf(d.pageTop() + kMinPageFrameHeight + d.phsHeight, m_tpp);
+    m_pic[0]->resize(shown.width(), qMax(shown.height(), need));
+}
+
 void MainWindow::layoutPrintTab()
 {
     QWidget *pic = m_pic[0];
-    const page::MainLayoutDesign d = printTabDesign();
+    page::MainLayoutDesign d = printTabDesign();
     const int picW = pic->width() * m_tpp;
     const int picH = pic->height() * m_tpp;
+    d.bandHeight = layoutBand(picW);
     page::MainLayout l;
     page::computeTabPageLayout(l, picW, picH, picW, d);
 
     const double oldFrameW = m_pfrm->twWidth();
+    const double oldFrameH = m_pfrm->twHeight();
     const bool wasFitted = oldFrameW > 0 && PG()->twWidth() == oldFrameW;
     const double oldLayoutW = m_pfrm->layoutTwWidth();
     m_pfrm->setTwipGeometry(l.pfrm.x(), l.pfrm.y(), l.pfrm.width(), l.pfrm.height());
@@ -719,24 +793,32 @@ void MainWindow::layoutPrintTab()
     m_pfrm->setLayoutTwWidth(screenFrameWidth(d));
     m_phs->setGeometry(pxRect(l.phs, m_tpp));
     m_vs->setGeometry(pxRect(l.vs, m_tpp));
-    m_hs->setGeometry(pxRect(QRect(0, kHsTop, l.hs.width(), kHsHeight), m_tpp));
-    m_frm[1]->setGeometry(pxRect(QRect(l.frm1.x(), 0, l.frm1.width(), kBandHeight), m_tpp));
+    m_hs->setGeometry(pxRect(QRect(0, l.hs.y(), l.hs.width(), kHsHeight), m_tpp));
     m_vs->raise();
     if (!m_loaded)
         return;
     // A page that filled the frame's width keeps filling it when the frame changes, zoomed
-    // below or above 1; on another screen its fields are made again at the new zoom.
+    // below or above 1; on another screen its fields are made again at the new zoom. Any other
+    // page keeps its size, its bars set for the frame it has now.
     bool rebuilt = false;
     if (wasFitted && l.pfrm.width() != oldFrameW)
         rebuilt = page::ZoomPage(*this, page::FitWidthStep(PG()->twWidth(), l.pfrm.width()));
+    else if (PG()->twWidth() > 0 && (l.pfrm.width() != oldFrameW || l.pfrm.height() != oldFrameH))
+        m_pfrm->applyPlacement(
+            page::PlanFrameResize(m_pfrm->placement(), m_pfrm->twWidth(), m_pfrm->twHeight()));
     if (!rebuilt && m_pfrm->layoutTwWidth() != oldLayoutW)
         page::RescalePage(*this);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_pic[0] && e->type() == QEvent::Resize)
+    if ((watched == m_printPage->viewport() && e->type() == QEvent::Resize) ||
+        (watched == m_frm[1] && e->type() == QEvent::LayoutRequest)) {
+        fitPrintPage();
         layoutPrintTab();
+    } else if (watched == m_pic[0] && e->type() == QEvent::Resize) {
+        layoutPrintTab();
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 

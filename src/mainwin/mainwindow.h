@@ -15,14 +15,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QBoxLayout;
 class QCheckBox;
+class QLayout;
 class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QScrollBar;
 class QTabWidget;
 class QTimer;
@@ -174,6 +178,13 @@ private:
     void connectContext();
     void layoutWindowContents();
     void layoutPrintTab();
+    // Sizes the first tab's page PIC(0) to the part of the tab its scroll area shows.
+    void fitPrintPage();
+    // Places the band at the top of the first tab page for a tab page picW twips wide; its
+    // height, twips.
+    int layoutBand(int picW);
+    // The shapes of FRM(1), twips: its rows beside the names, and above them.
+    std::vector<QSize> frm1Shapes() const;
     // The design sizes of the first tab page, the scroll bars as thick as the style draws them.
     page::MainLayoutDesign printTabDesign() const;
     // Width of the page frame, twips, in the window laid out over the whole screen (as the
@@ -191,6 +202,7 @@ private:
     int m_tpp = 15;
     QTabWidget *m_sst = nullptr;
     std::array<QWidget *, 3> m_pic{};
+    QScrollArea *m_printPage = nullptr;
     page::PageFrame *m_pfrm = nullptr;
     QScrollBar *m_vs = nullptr;
     QScrollBar *m_phs = nullptr;
@@ -207,6 +219,9 @@ private:
     QGroupBox *m_fram = nullptr;
     std::array<QGroupBox *, 2> m_frm{};
     std::array<QFrame *, 2> m_frame2{};
+    QBoxLayout *m_frm1Box = nullptr;
+    QLayout *m_frm1Rows = nullptr;
+    QLayout *m_frm1Names = nullptr;
     std::array<store::FlexGrid *, 4> m_msf{};
     QLabel *m_lbl = nullptr;
     QLabel *m_ll4 = nullptr;

@@ -158,10 +158,32 @@ void CaptionLabel::SetScale(double scale)
 void CaptionLabel::measure()
 {
     const QFontMetricsF fm(font());
-    m_design = QSizeF(text().isEmpty() ? 0.0 : fm.horizontalAdvance(text()), fm.height());
-    m_width = int(std::ceil(m_design.width() * m_scale * m_tpp));
-    m_height = int(std::ceil(m_design.height() * m_scale * m_tpp));
+    const QString t = text();
+    QRectF ink = fm.tightBoundingRect(t);
+    if (ink.isEmpty())
+        ink = QRectF(0, -fm.ascent(), 0, fm.ascent() + fm.descent());
+    // From the pen's start (or the ink's, left of it) to the advance (or the ink's end).
+    const double left = std::min(0.0, ink.left());
+    const double right = std::max(fm.horizontalAdvance(t), ink.right());
+    m_design = t.isEmpty() ? QRectF() : QRectF(left, ink.top(), right - left, ink.height());
+    const QSize size = SizeAt(m_scale);
+    m_width = size.width();
+    m_height = size.height();
     apply();
+}
+
+QSize CaptionLabel::SizeAt(double scale) const
+{
+    return QSize(int(std::ceil(m_design.width() * scale * m_tpp)),
+                 int(std::ceil(m_design.height() * scale * m_tpp)));
+}
+
+QRect CaptionLabel::PixelsOf(int left, int top, const QSize &size) const
+{
+    const int l = qRound(double(left) / m_tpp);
+    const int t = qRound(double(top) / m_tpp);
+    return QRect(l, t, qRound(double(left + size.width()) / m_tpp) - l,
+                 qRound(double(top + size.height()) / m_tpp) - t);
 }
 
 void CaptionLabel::Move(int left, int top)
@@ -181,21 +203,19 @@ void CaptionLabel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
-    // The template's text shrunk into the box as a whole, never cut.
-    const double s = std::min(width() / m_design.width(), height() / m_design.height());
-    if (s < 1)
+    // The template's text shrunk into the box as a whole.
+    if (m_scale < 1) {
+        const double s =
+            std::min({m_scale, width() / m_design.width(), height() / m_design.height()});
         p.scale(s, s);
-    p.drawText(QRectF(QPointF(0, 0), m_design), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               text());
+    }
+    p.translate(-m_design.topLeft());
+    p.drawText(QPointF(0, 0), text());
 }
 
 void CaptionLabel::apply()
 {
-    // Both edges rounded, so that labels and fields whose twips touch do not overlap in pixels.
-    const int left = qRound(double(m_left) / m_tpp);
-    const int top = qRound(double(m_top) / m_tpp);
-    setGeometry(left, top, qRound(double(m_left + m_width) / m_tpp) - left,
-                qRound(double(m_top + m_height) / m_tpp) - top);
+    setGeometry(PixelsOf(m_left, m_top, QSize(m_width, m_height)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,10 +65,10 @@ protected:
     ~FieldEventSink() = default;
 };
 
-// The prompt label LL of a field of kind 0-2: sized to its text, placed beside its field. Its
-// text is the template's font scaled by the label's scale, drawn as a picture of the text at the
-// template's size: its box is the template's box times the scale, whatever sizes the font offers
-// at that scale, so that it keeps its place between the fields it was laid out among.
+// The prompt label LL of a field of kind 0-2: as large as the ink of its text, placed beside its
+// field. Its text is the template's font scaled by the label's scale, drawn as a picture of the
+// text at the template's size: its box is the template's box times the scale, whatever sizes the
+// font offers at that scale, so that it keeps its place between the fields it was laid out among.
 class CaptionLabel : public QLabel
 {
     Q_OBJECT
@@ -81,6 +81,11 @@ public:
     // again at it. A scale that is no positive number counts as 1.
     double Scale() const { return m_scale; }
     void SetScale(double scale);
+    // The label's size at a scale, twips.
+    QSize SizeAt(double scale) const;
+    // The pixels a box at left, top of that size (twips) covers on the page: both edges rounded,
+    // so that labels and fields whose twips touch do not overlap in pixels.
+    QRect PixelsOf(int left, int top, const QSize &size) const;
     int Left() const { return m_left; }
     int Top() const { return m_top; }
     int Width() const { return m_width; }
@@ -97,8 +102,8 @@ private:
     void apply();
     int m_tpp;
     double m_scale = 1;
-    // The text's box at the template's size, pixels.
-    QSizeF m_design;
+    // The ink of the text at the template's size, pixels from the start of its baseline.
+    QRectF m_design;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
 };
 

@@ -22,11 +22,67 @@ int TaskbarHeightTw(int screenHeightPx, const QRect &work, int tpp)
 
 void computeTabPageLayout(MainLayout &l, int picW, int picH, int sstW, const MainLayoutDesign &d)
 {
-    l.pfrm = QRect(0, 1020, picW - d.vsWidth, picH - 1020 - d.phsHeight);
-    l.hs.setWidth(picW - 30);
-    l.phs = QRect(0, picH - d.phsHeight - 15, l.pfrm.width(), d.phsHeight);
-    l.vs = QRect(sstW - 280, d.vsTop, d.vsWidth, picH - d.vsTop - 20);
+    // A tab page too short for the band leaves the page and its bars under the band (beyond its
+    // lower edge), never over it.
+    const int top = d.pageTop();
+    l.pfrm = QRect(0, top, picW - d.vsWidth, qMax(0, picH - top - d.phsHeight));
+    l.hs = QRect(0, d.hsTop(), picW - 30, 0);
+    l.phs = QRect(0, qMax(top, picH - d.phsHeight - 15), l.pfrm.width(), d.phsHeight);
+    l.vs = QRect(sstW - 280, top, d.vsWidth, qMax(0, picH - top - 20));
     l.frm1 = QRect(d.frm1Left, 0, picW - d.frm1Left - 30, 0);
+}
+
+BandPlacement FlowBand(int width, const std::vector<BandBlock> &blocks)
+{
+    constexpr int kLeft = 60, kGap = 60, kRight = 30, kRowGap = 30;
+    BandPlacement out;
+    out.rects.resize(blocks.size());
+    out.shapes.assign(blocks.size(), -1);
+    const int right = width - kRight;
+    int x = kLeft;
+    int rowTop = 0;
+    int rowHeight = 0;
+    std::vector<size_t> row;
+    const auto closeRow = [&] {
+        for (size_t i : row)
+            out.rects[i].moveTop(rowTop + (rowHeight - out.rects[i].height()) / 2);
+    };
+    const auto fitting = [](const BandBlock &b, int room) {
+        for (size_t s = 0; s < b.shapes.size(); ++s)
+            if (b.shapes[s].width() <= room)
+                return int(s);
+        return -1;
+    };
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const BandBlock &b = blocks[i];
+        if (b.shapes.empty())
+            continue;
+        int shape = fitting(b, right - x);
+        if (shape < 0 && !row.empty()) {
+            closeRow();
+            rowTop += rowHeight + kRowGap;
+            rowHeight = 0;
+            x = kLeft;
+            row.clear();
+            shape = fitting(b, right - x);
+        }
+        if (shape < 0) {
+            shape = 0;
+            for (size_t s = 1; s < b.shapes.size(); ++s)
+                if (b.shapes[s].width() < b.shapes[size_t(shape)].width())
+                    shape = int(s);
+        }
+        const QSize size = b.shapes[size_t(shape)];
+        const int w = b.fill ? qMax(size.width(), right - x) : size.width();
+        out.rects[i] = QRect(x, rowTop, w, size.height());
+        out.shapes[i] = shape;
+        row.push_back(i);
+        rowHeight = qMax(rowHeight, size.height());
+        x += w + kGap;
+    }
+    closeRow();
+    out.height = rowTop + rowHeight;
+    return out;
 }
 
 MainLayout computeMainLayout(const QSize &screenPx, const QRect &work, int tpp,

@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+#include <vector>
+
 class QWidget;
 
 namespace page {
@@ -14,9 +16,37 @@ struct MainLayoutDesign
     int sstTop = 0;     // tab control's top in the window
     int vsWidth = 240;  // page scroll bars' thickness
     int phsHeight = 240;
-    int vsTop = 1020;   // vertical page bar's top in the first tab
+    // The band at the top of the first tab page (zoom and print buttons, options, the frame
+    // with slip size, margins and format name): one row of 720 twips when the tab page is wide
+    // enough, more rows when not. The batch records bar lies under it, then the page frame and
+    // its vertical bar.
+    int bandHeight = 720;
     int frm1Left = 7800; // frame with slip size, margins and format name
+    int hsTop() const { return bandHeight + 30; }
+    int pageTop() const { return bandHeight + 300; }
 };
+
+// A block of the band: the shapes it can take (least sizes, twips, the preferred first), and
+// whether it fills the rest of its row.
+struct BandBlock
+{
+    std::vector<QSize> shapes;
+    bool fill = false;
+};
+
+struct BandPlacement
+{
+    std::vector<QRect> rects; // per block, twips in the tab page (empty for a block without shape)
+    std::vector<int> shapes;  // the shape each block took
+    int height = 0;           // of the band
+};
+
+// The band's blocks left to right from 60 twips on, 60 apart, each in the first of its shapes
+// that fits beside the blocks before it, 30 twips short of width. A block that fits in none
+// starts a new row 30 below the tallest block of the row, in the first shape that fits there
+// (its narrowest when none does). A filling block takes the rest of its row. Blocks are centred
+// on their row's height. Wide enough, the blocks take the places of the one-row design.
+BandPlacement FlowBand(int width, const std::vector<BandBlock> &blocks);
 
 struct MainLayout
 {

@@ -15,6 +15,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace page {
 
 FieldRegistry::FieldRegistry(store::AppContext &ctx, QWidget *page, QObject *parent)
@@ -367,6 +370,60 @@ CaptionLabel *FieldRegistry::SetCtlLBLPos(PageField *ctl, CaptionLabel *label, i
     return label;
 }
 
+void FieldRegistry::FitCaptions()
+{
+    const double full = CaptionScale();
+    // What the labels must leave free, in pixels of the page: every field but the lines (which
+    // cross the page at will), then each label once it is placed.
+    std::vector<QRect> taken;
+    for (const PageField *f : AllFields())
+        if (f->Kind() != FieldKind::Line && f->Widget())
+            taken.push_back(f->Widget()->geometry());
+    // What a label's box at a scale meets; a smaller box lies within a larger one, so only what
+    // the full box meets is looked at for the smaller ones.
+    std::vector<QRect> near;
+    const auto clear = [&](const QRect &r) {
+        return std::none_of(near.begin(), near.end(),
+                            [&](const QRect &t) { return r.intersects(t); });
+    };
+    for (int kind = 0; kind <= int(FieldKind::Picture); ++kind) {
+        for (const auto &f : m_fields[size_t(kind)]) {
+            CaptionLabel *label = f->Caption();
+            if (!label)
+                continue;
+            int dir = GetCtlDir(f.get());
+            const QRect field(f->Left(), f->Top(), f->Width(), f->Height());
+            const auto pixelsAt = [&](double scale) -> std::optional<QRect> {
+                const QSize size = label->SizeAt(scale);
+                const auto at = CaptionPos(dir, field, size, 40);
+                if (!at)
+                    return std::nullopt;
+                return label->PixelsOf(at->x(), at->y(), size);
+            };
+            double scale = full;
+            const auto atFull = pixelsAt(full);
+            near.clear();
+            if (atFull && !label->Caption().isEmpty())
+                std::copy_if(taken.begin(), taken.end(), std::back_inserter(near),
+                             [&](const QRect &t) { return atFull->intersects(t); });
+            if (!near.empty() && clear(*pixelsAt(full * kCaptionShrink))) {
+                // The largest box that clears them, found by halving.
+                double lo = full * kCaptionShrink;
+                double hi = full;
+                for (int i = 0; i < 16; ++i) {
+                    const double mid = (lo + hi) / 2;
+                    (clear(*pixelsAt(mid)) ? lo : hi) = mid;
+                }
+                scale = lo;
+            }
+            label->SetScale(scale);
+            SetCtlLBLPos(f.get(), label, dir);
+            if (!label->Caption().isEmpty())
+                taken.push_back(label->geometry());
+        }
+    }
+}
+
 void FieldRegistry::EditRow(PageField &field, const std::function<void(store::FieldRow &)> &change)
 {
     store::FlexGridModel *grid = Grid();
@@ -384,6 +441,7 @@ void FieldRegistry::PlaceField(PageField &field, int left, int top, int width, i
     field.SetGeometryTw(left, top, width, height);
     int dir = -1;
     SetCtlLBLPos(&field, nullptr, dir);
+    FitCaptions();
     CtlToRow(*this, &field);
 }
 

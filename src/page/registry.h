@@ -58,8 +58,9 @@ public:
     // width, 1 when the frame has no width yet).
     double Scale() const;
     double Zoom() const;
-    // The size of the prompt labels against the template's 9 points: the page's size against
-    // the page the format was laid out on, at most 1.
+    // The size of the prompt labels against the template's 9 points: the page's width against
+    // that of the page the format was laid out on (the frame of the screen it was saved on, and
+    // no wider than that of the 1024-pixel screen formats are made for), at most 1.
     double CaptionScale() const;
 
     // --- control arrays
@@ -107,6 +108,12 @@ public:
     // 3 below, any other value leaves it; -1 reads the side from the row and writes it into dir.
     // label nullptr takes the field's own. Lines and labels: nothing. Returns the label.
     CaptionLabel *SetCtlLBLPos(PageField *ctl, CaptionLabel *label, int &dir);
+    // Sizes and places every prompt label beside its field: at the page's caption scale, or, where
+    // a label would cover a field or a label placed before it, as much smaller as it takes to
+    // clear them (down to kCaptionShrink of that size; one that clears nothing even so keeps
+    // it).
+    void FitCaptions();
+    static constexpr double kCaptionShrink = 0.4;
 
     // The field layout of the grid, read again only when the grid has changed.
     const FieldLayout &Layout() const;

@@ -116,6 +116,9 @@ PageField *RowToCtl(FieldRegistry &reg, FlexGridModel &grid, int row, PageField 
         int dir = -1;
         reg.SetCtlLBLPos(ctl, ctl->Caption(), dir);
     }
+    // A rebuild of the page fits the labels once, at its end.
+    if (!reg.Reloading())
+        reg.FitCaptions();
     return ctl;
 }
 
@@ -254,6 +257,7 @@ bool ReloadAllCtl(FieldRegistry &reg, FlexGridModel &grid, bool showProgress)
         if (showProgress)
             StepProgress(1, StepShows::CountAndTimes);
     }
+    reg.FitCaptions();
     if (showProgress)
         EndProgress();
     return true;

@@ -55,6 +55,14 @@ PagePlacement PlaceByBars(PagePlacement p, double frameW, double frameH)
     return p;
 }
 
+PagePlacement PlanFrameResize(const PagePlacement &cur, double frameW, double frameH)
+{
+    PagePlacement p = cur;
+    p.vs = barFor(p.height, frameH, p.top);
+    p.phs = barFor(p.width, frameW, p.left);
+    return PlaceByBars(p, frameW, frameH);
+}
+
 std::optional<PagePlacement> PlanFitPage(double frameW, double frameH, double widthMM,
                                          double heightMM)
 {

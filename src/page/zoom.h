@@ -52,6 +52,11 @@ std::optional<PagePlacement> PlanFitPage(double frameW, double frameH, double wi
 std::optional<PagePlacement> PlanZoomPage(const PagePlacement &current, double frameW,
                                           double frameH, double zoom, double ratio = 0);
 
+// The page after its frame changed size: the page keeps its size, and the bars are made again for
+// the new frame, keeping the part shown at the frame's top-left corner as far as their steps
+// allow.
+PagePlacement PlanFrameResize(const PagePlacement &current, double frameW, double frameH);
+
 // The page's position for bar values, given its size.
 PagePlacement PlaceByBars(PagePlacement p, double frameW, double frameH);
 

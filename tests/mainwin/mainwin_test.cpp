@@ -13,6 +13,7 @@
 #include "store/db/params.h"
 #include "store/core/vb.h"
 
+#include <QGroupBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -146,8 +147,17 @@ TEST_F(MainWinTest, LayoutFillsTheWindow)
 {
     auto w = openWindow();
     const int tpp = w->PG()->tpp();
-    // The frame lies under the top band, the bars at its right and bottom edges.
-    EXPECT_EQ(w->PFrm()->y(), qRound(1020.0 / tpp));
+    // The frame lies under the top band (one row of 720 twips in a window wide enough for it,
+    // two in this one of 800 pixels), the bars at its right and bottom edges.
+    int bandBottom = 0;
+    for (const QWidget *block : {static_cast<QWidget *>(w->COM(0)),
+                                 static_cast<QWidget *>(w->FRM(0)),
+                                 static_cast<QWidget *>(w->FRM(1))})
+        bandBottom = qMax(bandBottom, block->geometry().bottom() + 1);
+    EXPECT_GT(w->FRM(1)->y(), w->FRM(0)->geometry().bottom());
+    EXPECT_NEAR(w->HS()->y(), bandBottom + 30.0 / tpp, 1);
+    EXPECT_NEAR(w->PFrm()->y(), bandBottom + 300.0 / tpp, 1);
+    EXPECT_EQ(w->VS()->y(), w->PFrm()->y());
     EXPECT_EQ(w->PFrm()->x(), 0);
     EXPECT_GT(w->PFrm()->width(), 0);
     EXPECT_LE(w->PFrm()->x() + w->PFrm()->width(), w->PIC(0)->width());

@@ -147,6 +147,79 @@ TEST_F(ModelTest, PromptLabelPlacement)
     }
 }
 
+// A prompt label that would cover a field is made as much smaller as it takes to clear it,
+// still beside its own field; one with room keeps the page's caption scale, and one that no size
+// frees keeps it too. The page is wider than the one formats are laid out on: scale 1.
+TEST_F(ModelTest, PromptLabelsShrinkOnlyToClearWhatIsInTheirWay)
+{
+    SetWidths(16000, 16000);
+    const double mm = 16000.0 / 210;
+    // The field above ends 1.5 mm above the payee's box: less than its label's height.
+    AddRow(0, "", 10, 10, 40, 8.5);
+    const int payee = AddRow(0, "收款人", 10, 20, 40, 6);
+    Reload();
+    ASSERT_EQ(m_reg->CaptionScale(), 1.0);
+    PageField *above = m_reg->GetCtlByIdx(1);
+    PageField *tt = m_reg->GetCtlByIdx(2);
+    CaptionLabel *ll = tt->Caption();
+    ASSERT_EQ(ll->Caption(), "收款人");
+    page::CaptionLabel full(m_reg->Tpp(), nullptr);
+    full.SetCaption("收款人");
+    ASSERT_GT(full.Height(), 1.5 * mm) << "the label must be in the way at its full size";
+    ASSERT_LT(full.Height() * FieldRegistry::kCaptionShrink, 1.5 * mm - 30);
+
+    const auto apart = [&] {
+        return !ll->geometry().intersects(above->Widget()->geometry()) &&
+               !ll->geometry().intersects(tt->Widget()->geometry());
+    };
+    EXPECT_TRUE(apart());
+    EXPECT_LT(ll->Scale(), 1.0);
+    EXPECT_GE(ll->Scale(), FieldRegistry::kCaptionShrink);
+    // Above its field, on its left edge; a little larger would cover the field above.
+    EXPECT_EQ(ll->Left(), tt->Left());
+    EXPECT_EQ(ll->Top() + ll->Height(), tt->Top());
+    const QSize larger = ll->SizeAt(ll->Scale() * 1.05);
+    EXPECT_TRUE(ll->PixelsOf(tt->Left(), tt->Top() - larger.height(), larger)
+                    .intersects(above->Widget()->geometry()));
+
+    // Moved away from the field above, it takes its whole size back, and shrinks again when
+    // moved back.
+    m_reg->PlaceField(*tt, tt->Left(), tt->Top() + 2 * full.Height(), tt->Width(), tt->Height());
+    EXPECT_EQ(ll->Scale(), 1.0);
+    EXPECT_EQ(ll->Height(), full.Height());
+    EXPECT_TRUE(apart());
+    m_reg->PlaceField(*tt, tt->Left(), store::CLng(20 * mm), tt->Width(), tt->Height());
+    EXPECT_LT(ll->Scale(), 1.0);
+    EXPECT_TRUE(apart());
+
+    // A field over the label's corner at its own field: no smaller label clears it, and it keeps
+    // its size.
+    m_reg->EditRow(*above, [&](store::FieldRow &r) { r.h.Set(10.2); });
+    EXPECT_EQ(ll->Scale(), 1.0);
+    EXPECT_EQ(tt->Row(), payee);
+}
+
+// The page shown smaller than the one formats are laid out on (or than the format's own, by its
+// screen factor) shrinks the labels with it; never larger than the template.
+TEST_F(ModelTest, CaptionScaleFollowsThePage)
+{
+    const double layout = store::kLayoutScreenTwips - store::kScreenFrameMarginTwips;
+    struct Case
+    {
+        double page, frame, fmtZoom, scale;
+    } cases[] = {
+        {layout, layout, 1, 1},           {2 * layout, 2 * layout, 1, 1},
+        {layout / 2, layout, 1, 0.5},     {layout / 2, layout / 2, 1, 0.5},
+        {layout, layout, 0.8, 0.8},       {2 * layout, layout, 0.6, 1},
+        {0.7 * layout, layout, 1.5, 0.7}, {layout, 0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SetWidths(c.page, c.frame);
+        m_ctx.SetFmtZoom(c.fmtZoom);
+        EXPECT_NEAR(m_reg->CaptionScale(), c.scale, 1e-12) << c.page << " " << c.frame;
+    }
+}
+
 TEST_F(ModelTest, PromptLabelPlacementLeavesLinesAndLabels)
 {
     PageField *ln = m_reg->AddCtl(3, AddRow(3));

@@ -162,3 +162,35 @@ TEST(Scroll, NeverPastTheFarEdge)
     EXPECT_EQ(ScrollOffset(5000, 6000, 3, 5), 0);
     EXPECT_EQ(ScrollMaxFor(5000, 6000), 0);
 }
+
+// A frame that changes size leaves the page's size alone and sets its bars for the new frame,
+// keeping the part shown at its top-left corner as far as their steps allow.
+TEST(FrameResize, BarsFollowTheFrame)
+{
+    auto fitted = PlanFitPage(14400, 3000, 180, 60);
+    ASSERT_TRUE(fitted);
+    ASSERT_TRUE(fitted->vs.enabled);
+    PagePlacement p = *fitted;
+    p.vs.value = p.vs.max;
+    p = PlaceByBars(p, 14400, 3000);
+    ASSERT_EQ(p.top, -(4800 - 3000));
+
+    // Taller than the page: no bar, the page at the top.
+    PagePlacement q = PlanFrameResize(p, 14400, 6000);
+    EXPECT_EQ(q.width, 14400);
+    EXPECT_EQ(q.height, 4800);
+    EXPECT_FALSE(q.vs.enabled);
+    EXPECT_EQ(q.top, 0);
+    // Shorter: the bar's range covers the new overflow, the page scrolled as far as it was.
+    q = PlanFrameResize(p, 14400, 1000);
+    EXPECT_TRUE(q.vs.enabled);
+    EXPECT_EQ(q.vs.max, ScrollMaxFor(4800, 1000));
+    EXPECT_EQ(q.top, ScrollOffset(4800, 1000, q.vs.value, q.vs.max));
+    EXPECT_GE(q.top, -(4800 - 1000));
+    EXPECT_NEAR(q.top, p.top, (4800 - 1000) / double(q.vs.max) / 2 + 1);
+    // Narrower than the page: the horizontal bar comes, at its start.
+    q = PlanFrameResize(p, 10000, 3000);
+    EXPECT_TRUE(q.phs.enabled);
+    EXPECT_EQ(q.phs.value, 0);
+    EXPECT_EQ(q.left, 0);
+}
