@@ -171,10 +171,6 @@ QString ShortForm(const QString &value, const QFontMetrics &fm, int width)
     return form(lo);
 }
 
-namespace {
-
-} // namespace
-
 HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     : QObject(&typing), m_typing(typing), m_comb(comb)
 {

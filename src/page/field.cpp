@@ -454,9 +454,7 @@ void ValueLineEdit::SetValue(const QString &value)
         m_startOnly = false;
         m_whole.clear();
     } else if (!same || !m_startOnly) {
-        m_whole = value;
-        m_startOnly = true;
-        setShown(value.left(ShownStart(value)));
+        showStartOf(value);
     }
     // From its first character, whatever the box showed before.
     fromStart();
@@ -602,13 +600,16 @@ void ValueLineEdit::throughWholeValue(QMenu *menu)
 void ValueLineEdit::left()
 {
     // A long value the clerk edited whole is shown by its start again, as one set by code.
-    if (!m_startOnly && m_edit->text().size() > kShownWhole) {
-        const QString value = m_edit->text();
-        m_whole = value;
-        m_startOnly = true;
-        setShown(value.left(ShownStart(value)));
-    }
+    if (!m_startOnly && m_edit->text().size() > kShownWhole)
+        showStartOf(m_edit->text());
     fromStart();
+}
+
+void ValueLineEdit::showStartOf(const QString &value)
+{
+    m_whole = value;
+    m_startOnly = true;
+    setShown(value.left(ShownStart(value)));
 }
 
 void ValueLineEdit::fromStart()

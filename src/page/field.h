@@ -257,6 +257,8 @@ private:
     void throughWholeValue(QMenu *menu);
     // The box was left for good: it shows its value from the first character again.
     void left();
+    // Keeps value whole aside and shows its start (a value longer than a box shows).
+    void showStartOf(const QString &value);
     // Caret and view at the first character.
     void fromStart();
     // Before the line edit acts on an event: an edit of a box that shows the start of its value

@@ -1005,6 +1005,16 @@ std::optional<Repairer::Pages> Repairer::CopyPages(const Pending &p, const QList
     return PagesOf(p.copy, sizes, true);
 }
 
+QList<qint64> Repairer::CopyPageSizes(const Pending &p) const
+{
+    const QString identity = Identity(p.copy);
+    if (const auto copy = m_pages.find(identity); copy != m_pages.end())
+        return copy->second.pages.keys();
+    if (const std::optional<Pages> record = ReadRecord(p.dir + u'/' + kRecord, identity))
+        return record->pages.keys();
+    return {};
+}
+
 bool Repairer::SameBytes(const QString &a, const QString &b) const
 {
     const std::optional<Pages> x = PagesOf(a, {}, false);
@@ -1356,10 +1366,7 @@ bool Repairer::KeepInPlace(const Pending &p, Problem *problem)
     for (int n = 1; to.isEmpty() || QFileInfo::exists(to); ++n)
         to = p.dir + u'/' + PlacedName(name, n);
     const QString before = Identity(file);
-    QList<qint64> sizes;
-    if (const auto copy = m_pages.find(Identity(p.copy)); copy != m_pages.end())
-        sizes = copy->second.pages.keys();
-    Digester digester(sizes, true);
+    Digester digester(CopyPageSizes(p), true);
     QString why;
     if (!CopyFileOver(file, to, &why, [&](const char *data, qint64 n) { digester.Add(data, n); })) {
         problem->what = QStringLiteral("数据库文件“%1”已不是当时另存的那一个，改动它之前要先另存一份，但无法另存"
@@ -1418,11 +1425,7 @@ bool Repairer::Play(const Pending &p, Problem *problem)
         if (left.isEmpty()) {
             // What the play left, read once and recorded before the next step: later steps and
             // starts know the file as the program's own play by these bytes alone.
-            QList<qint64> sizes;
-            if (const auto copy = m_pages.find(Identity(p.copy)); copy != m_pages.end())
-                sizes = copy->second.pages.keys();
-            else if (const std::optional<Pages> record = ReadRecord(p.dir + u'/' + kRecord, Identity(p.copy)))
-                sizes = record->pages.keys();
+            const QList<qint64> sizes = CopyPageSizes(p);
             const QString identity = Identity(file);
             m_pages.erase(identity);
             const std::optional<Pages> played = PagesOf(file, sizes, true);

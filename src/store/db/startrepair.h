@@ -240,13 +240,17 @@ private:
     std::optional<Pages> PagesOf(const QString &path, const QList<qint64> &sizes, bool database) const;
     std::optional<Journal> JournalOf(const QString &path) const;
     std::optional<Pages> CopyPages(const Pending &p, const QList<qint64> &sizes) const;
+    // The page sizes the copy is known at (from this start's reading or its record), without
+    // reading it.
+    QList<qint64> CopyPageSizes(const Pending &p) const;
+    // The pages of the files found in place that the folder keeps, at the sizes given.
+    QList<Pages> PlacedPages(const QStringList &placed, const QList<qint64> &sizes) const;
     bool SameBytes(const QString &a, const QString &b) const;
 
     Place m_place;
     QList<Step> m_steps;
     QString m_checked; // the fingerprint of the file when the repair's check passed
     QString m_played;  // the identity of the file as this start's play of the kept journals left it
-    QList<Pages> PlacedPages(const QStringList &placed, const QList<qint64> &sizes) const;
     // By a file's identity: what this start read or wrote of it.
     mutable std::map<QString, Pages> m_pages;
     mutable std::map<QString, Journal> m_journals;
