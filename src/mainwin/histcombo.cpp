@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -200,6 +202,8 @@ HistoryDropDown::HistoryDropDown(Typing &typing, QComboBox *comb)
     QWidget *listWindow = m_comb->view()->window();
     m_listWindow = listWindow;
     listWindow->installEventFilter(this);
+    m_listView = m_comb->view();
+    m_comb->view()->installEventFilter(this);
     connect(m_comb, &QComboBox::editTextChanged, this, [this] { COMB_Change(); });
     connect(m_comb, &QComboBox::activated, this, [this] { COMB_Click(); });
 }
@@ -228,6 +232,9 @@ void HistoryDropDown::Show(int index)
             for (const QString &value : store::HistoryComboValues(*id))
                 m_comb->addItem(ShortForm(value, fm, width), value);
         }
+        // The list stands on the entry equal to the field's value, or on none: Enter in the opened
+        // list, or the arrow keys, start from the value the field holds, not from the first entry.
+        m_comb->setCurrentIndex(m_comb->findData(f->Text(), kWholeValue, Qt::MatchExactly));
         m_edit->SetValue(f->Text());
         // The caret and selection of the field, for the keys that follow.
         const page::ValueLineEdit *box = f->Box();
@@ -302,6 +309,22 @@ bool HistoryDropDown::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::Hide && m_listAnchor >= 0) {
             m_edit->SetSelection(m_listAnchor, m_listCursor - m_listAnchor);
             m_listAnchor = m_listCursor = -1;
+        }
+        return false;
+    }
+    // Qt's list, opened on a value that is none of its entries, stands on its first entry without
+    // choosing it; Enter there would put that entry in place of the value. Enter chooses only an
+    // entry the clerk moved to (or the value's own); else it closes the list.
+    // (Qt's list takes Enter as a shortcut first.)
+    if (watched == m_listView &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QAbstractItemView *view = m_comb->view();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !view->selectionModel()->isSelected(view->currentIndex())) {
+            if (event->type() == QEvent::KeyPress)
+                m_comb->hidePopup();
+            return true;
         }
         return false;
     }

@@ -57,6 +57,7 @@ private:
     // The window the list opens in, known by address only: its view may already be gone when it
     // sends its last events.
     const QWidget *m_listWindow = nullptr;
+    const QObject *m_listView = nullptr;
     int m_index = 0;
     // The edit box's selection when the list opened, -1 while it is closed.
     int m_listAnchor = -1;

@@ -494,6 +494,9 @@ TEST_F(TypingTest, DropDownConvertsWhatItPutsIntoTheField)
     QComboBox *comb = m_w->COMB();
     ASSERT_TRUE(comb->isVisible());
     comb->setFocus(Qt::MouseFocusReason);
+    // From a value that is no entry, Down goes to the first entry, then the next.
+    QTest::keyClick(comb, Qt::Key_Down);
+    EXPECT_EQ(amount->Text(), "￥77.00");
     QTest::keyClick(comb, Qt::Key_Down);
     EXPECT_EQ(amount->Text(), "￥88.00");
     // A click into another field hides it too.
@@ -504,6 +507,40 @@ TEST_F(TypingTest, DropDownConvertsWhatItPutsIntoTheField)
     // Serving another field leaves the first one alone.
     QTest::mouseDClick(field("用途")->Widget(), Qt::LeftButton);
     EXPECT_EQ(amount->Text(), "￥88.00");
+}
+
+// The opened list stands on the field's own value, or on no entry: Enter in it keeps the value
+// instead of taking the first entry.
+TEST_F(TypingTest, EnterInTheOpenedListKeepsTheFieldsValue)
+{
+    TextField *use = field("用途");
+    print({{idOf(use), "运费"}});
+    print({{idOf(use), "租金"}});
+    QComboBox *comb = m_w->COMB();
+    QAbstractItemView *view = comb->view();
+    const auto open = [&](const QString &value) {
+        use->SetText(value);
+        QTest::mouseDClick(use->Widget(), Qt::LeftButton);
+        ASSERT_TRUE(comb->isVisible());
+        comb->setFocus(Qt::MouseFocusReason);
+        comb->showPopup();
+        QTRY_VERIFY(view->isVisible());
+    };
+    // A value that is no entry, and one that is.
+    for (const QString value : {QStringLiteral("货款"), QStringLiteral("租金")}) {
+        open(value);
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(use->Text(), value);
+        QTRY_VERIFY(!view->isVisible());
+        QTest::mouseClick(field("存根金额")->Widget(), Qt::LeftButton);
+    }
+    // An entry the clerk moves to is chosen by Enter.
+    open(QStringLiteral("货款"));
+    QTest::keyClick(view, Qt::Key_Down);
+    const QString moved = view->currentIndex().data(Qt::UserRole).toString();
+    ASSERT_FALSE(moved.isEmpty());
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(use->Text(), moved);
 }
 
 TEST_F(TypingTest, TickFieldTogglesOnClick)
